@@ -1,0 +1,34 @@
+// Start-up, run and shutdown of one program: the fixed order from process start to exit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mokel {
+
+// Exit codes of start-up failures.
+inline constexpr uint32_t kExitBadImage = 251;
+inline constexpr uint32_t kExitNoWindow = 252;
+inline constexpr uint32_t kExitNoMemory = 253;
+
+inline constexpr int32_t kTickTimerId = 543;
+inline constexpr int32_t kTickPeriodMs = 55;  // the nominal tick all timing arithmetic assumes
+
+struct RunRequest {
+  std::vector<uint8_t> image;        // the program image; stays in place for the whole run
+  std::string program_path;          // the program file as the user named it (UTF-8)
+  std::vector<std::string> args;     // the program's arguments (UTF-8)
+  std::optional<uint32_t> seed;      // replaces the time-based random seed
+  int64_t max_ticks = -1;            // headless: close the window after this many ticks
+};
+
+// Runs the start-up sequence, the program and the shutdown; ends the process with the
+// program's return code (or a start-up failure code). Never returns.
+[[noreturn]] void run_runtime(RunRequest request);
+
+// The shutdown steps after a run (files, sound, music, console, window, timer).
+void shutdown_run();
+
+}  // namespace mokel

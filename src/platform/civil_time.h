@@ -1,0 +1,18 @@
+// Local wall-clock time as milliseconds since 1601-01-01 00:00, and back to calendar fields.
+// Shared by the backends; the calendar is the proleptic Gregorian one.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace mokel::platform {
+
+// Days from 1601-01-01 to the given date (month 1..12).
+int64_t days_since_1601(int64_t year, int32_t month, int32_t day);
+LocalTime local_time_from_ms(int64_t ms_since_1601);
+int64_t ms_from_local_time(const LocalTime& t);
+// The system's local time now, in ms since 1601.
+int64_t real_local_time_ms();
+
+}  // namespace mokel::platform

@@ -1,0 +1,210 @@
+#include "platform/headless/headless_platform.h"
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+
+#include "platform/civil_time.h"
+#include "text/codepage.h"
+
+namespace mokel::platform {
+
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) {
+  start_local_ms_ = options_.start_time_ms >= 0 ? options_.start_time_ms : real_local_time_ms();
+}
+
+LocalTime HeadlessPlatform::local_time() { return local_time_from_ms(start_local_ms_ + virtual_ms_); }
+
+// The next timer message, moving virtual time on by one period. After max_ticks the main
+// window is asked to close instead, so a bounded run ends the way a user closing it would.
+Message HeadlessPlatform::next_tick() {
+  if (options_.max_ticks >= 0 && ticks_ >= options_.max_ticks && !close_sent_) {
+    close_sent_ = true;
+    return Message{MessageKind::Close, 0};
+  }
+  ticks_++;
+  virtual_ms_ += timer_period_;
+  for (auto it = pending_blocks_.begin(); it != pending_blocks_.end(); ++it) {
+    if (it->second < 0) it->second = ticks_;
+  }
+  Message m{MessageKind::Timer, 0};
+  m.code = timer_id_;
+  return m;
+}
+
+bool HeadlessPlatform::peek_message(Message& out) {
+  if (queue_.empty()) return false;
+  out = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+void HeadlessPlatform::wait_message(Message& out) {
+  if (peek_message(out)) return;
+  if (timer_period_ > 0) {
+    out = next_tick();
+    return;
+  }
+  // Nothing could ever arrive: a real event loop would block for good. End the run instead.
+  out = Message{MessageKind::Quit, 0};
+}
+
+// A waiting program always finds its tick at once: virtual time never idles.
+bool HeadlessPlatform::timer_message_queued() { return timer_period_ > 0 || !queue_.empty(); }
+
+bool HeadlessPlatform::start_timer(int32_t id, int32_t period_ms) {
+  timer_id_ = id;
+  timer_period_ = period_ms > 0 ? period_ms : 1;
+  return true;
+}
+
+void HeadlessPlatform::stop_timer(int32_t id) {
+  if (id == timer_id_) timer_period_ = 0;
+}
+
+bool HeadlessPlatform::create_main_window(int32_t client_w, int32_t client_h) {
+  window_exists_ = true;
+  client_w_ = client_w;
+  client_h_ = client_h;
+  main_rect_ = {0, 0, client_w, client_h};
+  return true;
+}
+
+Rect HeadlessPlatform::window_rect(int32_t window) {
+  if (window == 0) return main_rect_;
+  auto it = widgets_.find(window);
+  return it == widgets_.end() ? Rect{} : it->second.spec.rect;
+}
+
+void HeadlessPlatform::move_window(int32_t window, int32_t left, int32_t top) {
+  Rect* r = window == 0 ? &main_rect_ : nullptr;
+  if (!r) {
+    auto it = widgets_.find(window);
+    if (it == widgets_.end()) return;
+    r = &it->second.spec.rect;
+  }
+  int32_t w = r->right - r->left, h = r->bottom - r->top;
+  *r = {left, top, left + w, top + h};
+}
+
+void HeadlessPlatform::set_palette(const uint32_t*, int32_t) {}
+
+void HeadlessPlatform::present(const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  presented_frames_++;
+}
+
+int32_t HeadlessPlatform::create_widget(const WidgetSpec& spec) {
+  int32_t id = next_widget_id_++;
+  widgets_[id].spec = spec;
+  return id;
+}
+
+void HeadlessPlatform::set_widget_text(int32_t id, std::string_view text) {
+  auto it = widgets_.find(id);
+  if (it != widgets_.end()) it->second.spec.text = text;
+}
+
+std::string HeadlessPlatform::widget_text(int32_t id) {
+  auto it = widgets_.find(id);
+  return it == widgets_.end() ? std::string() : it->second.spec.text;
+}
+
+void HeadlessPlatform::set_widget_rect(int32_t id, const Rect& rect) {
+  auto it = widgets_.find(id);
+  if (it != widgets_.end()) it->second.spec.rect = rect;
+}
+
+void HeadlessPlatform::show_widget(int32_t id, bool visible) {
+  auto it = widgets_.find(id);
+  if (it != widgets_.end()) it->second.spec.visible = visible;
+}
+
+int32_t HeadlessPlatform::widget_state(int32_t id) {
+  auto it = widgets_.find(id);
+  return it == widgets_.end() ? 0 : it->second.state;
+}
+
+void HeadlessPlatform::set_widget_state(int32_t id, int32_t state) {
+  auto it = widgets_.find(id);
+  if (it != widgets_.end()) it->second.state = state;
+}
+
+void HeadlessPlatform::widget_list_add(int32_t id, std::string_view row) {
+  auto it = widgets_.find(id);
+  if (it != widgets_.end()) it->second.rows.emplace_back(row);
+}
+
+void HeadlessPlatform::widget_list_clear(int32_t id) {
+  auto it = widgets_.find(id);
+  if (it != widgets_.end()) it->second.rows.clear();
+}
+
+namespace {
+Answer default_answer(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return Answer::Yes;
+    case Buttons::RetryCancel: return Answer::Retry;
+    case Buttons::AbortRetryIgnore: return Answer::Abort;
+    default: return Answer::Ok;
+  }
+}
+}  // namespace
+
+Answer HeadlessPlatform::message_box(std::string_view caption, std::string_view text, Buttons buttons,
+                                     BoxIcon) {
+  std::string out = "[" + cp1250_to_utf8(caption) + "] " + cp1250_to_utf8(text);
+  if (out.empty() || out.back() != '\n') out += '\n';
+  std::fflush(stdout);
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+  return default_answer(buttons);
+}
+
+bool HeadlessPlatform::input_dialog(std::string_view caption, std::string_view prompt, std::string&) {
+  message_box(caption, prompt, Buttons::OkCancel, BoxIcon::Question);
+  return false;
+}
+
+void HeadlessPlatform::console_write(std::string_view text, bool to_error) {
+  std::string utf8 = cp1250_to_utf8(text);
+  std::FILE* f = to_error ? stderr : stdout;
+  std::fwrite(utf8.data(), 1, utf8.size(), f);
+  if (to_error) std::fflush(stderr);
+}
+
+bool HeadlessPlatform::console_read_line(std::string& line, int32_t max_bytes) {
+  std::fflush(stdout);
+  std::string raw;
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(stdin)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (static_cast<int32_t>(raw.size()) < max_bytes) raw.push_back(static_cast<char>(c));
+  }
+  if (!any) {
+    line.clear();
+    return false;
+  }
+  while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\n')) raw.pop_back();
+  line = utf8_to_cp1250(raw);
+  return true;
+}
+
+bool HeadlessPlatform::wave_write(int32_t block, const uint8_t*, int32_t) {
+  pending_blocks_[block] = -1;  // played by the next tick
+  return true;
+}
+
+bool HeadlessPlatform::wave_block_done(int32_t block) {
+  auto it = pending_blocks_.find(block);
+  if (it == pending_blocks_.end()) return true;
+  if (it->second >= 0 && it->second <= ticks_) {
+    pending_blocks_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace mokel::platform
