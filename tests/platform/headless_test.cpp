@@ -100,3 +100,21 @@ TEST(Headless, ConsoleWritesUtf8) {
 
 }  // namespace
 }  // namespace mokel::platform
+
+namespace mokel::platform {
+namespace {
+
+TEST(Headless, ABusyProgramThatAsksForTicksGetsOnePerQuestion) {
+  HeadlessPlatform p;
+  p.start_timer(543, 55);
+  Message m;
+  EXPECT_FALSE(p.peek_message(m));  // nobody asked: nothing is due
+  EXPECT_TRUE(p.timer_message_queued());
+  ASSERT_TRUE(p.peek_message(m));
+  EXPECT_EQ(m.kind, MessageKind::Timer);
+  EXPECT_FALSE(p.peek_message(m));  // draining ends
+  EXPECT_EQ(p.ticks(), 1);
+}
+
+}  // namespace
+}  // namespace mokel::platform

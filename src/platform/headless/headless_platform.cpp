@@ -32,16 +32,27 @@ Message HeadlessPlatform::next_tick() {
   return m;
 }
 
+// A tick is offered to a non-waiting take only after the program has asked whether one is
+// queued, and then only once: draining the queue must end, and a busy program that checks
+// for ticks every so often sees one tick of virtual time per check.
 bool HeadlessPlatform::peek_message(Message& out) {
-  if (queue_.empty()) return false;
-  out = queue_.front();
-  queue_.pop_front();
-  return true;
+  if (!queue_.empty()) {
+    out = queue_.front();
+    queue_.pop_front();
+    return true;
+  }
+  if (timer_period_ > 0 && tick_offered_) {
+    tick_offered_ = false;
+    out = next_tick();
+    return true;
+  }
+  return false;
 }
 
 void HeadlessPlatform::wait_message(Message& out) {
   if (peek_message(out)) return;
   if (timer_period_ > 0) {
+    tick_offered_ = false;
     out = next_tick();
     return;
   }
@@ -50,7 +61,10 @@ void HeadlessPlatform::wait_message(Message& out) {
 }
 
 // A waiting program always finds its tick at once: virtual time never idles.
-bool HeadlessPlatform::timer_message_queued() { return timer_period_ > 0 || !queue_.empty(); }
+bool HeadlessPlatform::timer_message_queued() {
+  tick_offered_ = timer_period_ > 0;
+  return tick_offered_;
+}
 
 bool HeadlessPlatform::start_timer(int32_t id, int32_t period_ms) {
   timer_id_ = id;

@@ -125,6 +125,7 @@ class HeadlessPlatform : public Platform {
   int64_t ticks_ = 0;
   int32_t timer_id_ = 0;
   int32_t timer_period_ = 0;    // 0: no timer running
+  bool tick_offered_ = false;   // a peek may deliver one tick (see peek_message)
   bool window_exists_ = false, window_visible_ = false, close_sent_ = false;
   int32_t client_w_ = 0, client_h_ = 0;
   Rect main_rect_;

@@ -1,0 +1,125 @@
+#include "core/message_loop.h"
+
+#include <cmath>
+
+namespace mokel {
+namespace {
+
+void set_quit() {
+  if (timing().exec_flags) *timing().exec_flags |= 1;
+}
+
+bool must_end() { return timing().exec_flags && *timing().exec_flags != 0; }
+
+void present_frame() {
+  TimingState& t = timing();
+  if (t.duties.compose_and_present) t.duties.compose_and_present();
+  t.frame_countdown = 4;
+}
+
+// The window procedure's part that exists without the window subsystem: closing the main
+// window ends the program.
+void default_dispatch(const platform::Message& m) {
+  if (m.kind == platform::MessageKind::Close && m.window == 0) {
+    platform::current().destroy_main_window();
+    platform::current().post_message({platform::MessageKind::Quit, 0});
+  }
+}
+
+// Takes messages until the queue is empty (or, blocking, until the first timer message has
+// been handled and the rest drained). Returns false when the quit message ended the loop.
+bool run_messages(bool blocking) {
+  TimingState& t = timing();
+  platform::Platform& os = platform::current();
+  platform::Message m;
+  while (true) {
+    if (blocking) {
+      os.wait_message(m);
+    } else if (!os.peek_message(m)) {
+      break;
+    }
+    if (m.kind == platform::MessageKind::Timer) {
+      if (!blocking) tick();
+      t.loop_countdown = 50;
+      blocking = false;
+    } else if (m.kind == platform::MessageKind::Quit) {
+      set_quit();
+      return false;
+    }
+    if (t.duties.input_filter && t.duties.input_filter(m)) continue;
+    if (t.duties.dispatch) t.duties.dispatch(m);
+    else default_dispatch(m);
+  }
+  return true;
+}
+
+void handle_messages(bool blocking) {
+  TimingState& t = timing();
+  if (t.duties.apply_lock_changes) t.duties.apply_lock_changes();
+  if (blocking) {
+    tick();
+    present_frame();
+  }
+  if (!run_messages(blocking)) return;
+  if (t.duties.update_mouse) t.duties.update_mouse(t.mouse_from_messages);
+}
+
+}  // namespace
+
+TimingState& timing() {
+  static TimingState s;
+  return s;
+}
+
+void tick() {
+  TimingState& t = timing();
+  const TickDuties& d = t.duties;
+  t.ticks++;
+  t.mouse_from_messages = false;
+  if (d.joystick_countdowns) d.joystick_countdowns();
+  if (d.mixer_pump) d.mixer_pump();
+  if (d.music_tick) d.music_tick();
+  if (d.cd_tick) d.cd_tick();
+  if (d.file_tick) d.file_tick();
+  if (t.paused) return;
+  if (d.animate) d.animate();
+  if (t.frame_countdown-- <= 1) present_frame();
+}
+
+void wait_tick() { handle_messages(true); }
+
+void pump_messages() { handle_messages(false); }
+
+bool timer_pending() { return platform::current().timer_message_queued(); }
+
+void wait_ticks(int32_t n) {
+  while (true) {
+    if (n < 1 && !timing().paused) return;
+    if (must_end()) return;
+    wait_tick();
+    n--;
+  }
+}
+
+void loop_check() {
+  TimingState& t = timing();
+  if (--t.loop_countdown > 0) return;
+  t.loop_countdown = 50;
+  if (!timer_pending()) return;
+  pump_messages();
+  while (t.paused && !must_end()) wait_ticks(1);
+}
+
+void wait_one_tick() { wait_ticks(1); }
+
+void wait_seconds(double seconds) {
+  double ticks = std::nearbyint(seconds * 18.20648);
+  if (ticks > 0) {
+    wait_ticks(ticks > 2147483647.0 ? 2147483647 : static_cast<int32_t>(ticks));
+    return;
+  }
+  pump_messages();
+  present_frame();
+}
+
+}  // namespace mokel

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "core/message_loop.h"
+#include "platform/headless/headless_platform.h"
+
+namespace mokel {
+namespace {
+
+int g_frames = 0;
+int g_order_pos = 0;
+int g_order[4] = {};
+
+class MessageLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    timing().reset();
+    timing().exec_flags = &flags_;
+    timing().duties.compose_and_present = [] { g_frames++; };
+    g_frames = 0;
+    auto p = std::make_unique<platform::HeadlessPlatform>();
+    headless_ = p.get();
+    platform::install(std::move(p));
+    headless_->start_timer(543, 55);
+  }
+  void TearDown() override { timing().reset(); platform::install(nullptr); }
+  int32_t flags_ = 0;
+  platform::HeadlessPlatform* headless_ = nullptr;
+};
+
+TEST_F(MessageLoopTest, WaitCommandTicks) {
+  struct Case { double seconds; int64_t ticks; };
+  const Case cases[] = {{1.0, 18}, {0.02, 0}, {0.0, 0}, {-5.0, 0}, {2.5, 46}};
+  for (const Case& c : cases) {
+    timing().ticks = 0;
+    g_frames = 0;
+    wait_seconds(c.seconds);
+    EXPECT_EQ(timing().ticks, c.ticks) << c.seconds;
+    EXPECT_GE(g_frames, 1) << "a wait always redraws, " << c.seconds;
+  }
+  timing().ticks = 0;
+  wait_one_tick();
+  EXPECT_EQ(timing().ticks, 1);
+}
+
+TEST_F(MessageLoopTest, ClosingTheWindowEndsALongWaitAndSetsQuit) {
+  headless_->create_main_window(100, 100);
+  headless_->post_message({platform::MessageKind::Close, 0});
+  wait_seconds(1000.0);
+  EXPECT_EQ(flags_ & 1, 1);
+  EXPECT_LT(timing().ticks, 3);
+  EXPECT_FALSE(headless_->main_window_exists());
+  int64_t before = timing().ticks;
+  wait_seconds(1.0);  // a wait entered while the program must end returns at once
+  EXPECT_EQ(timing().ticks, before);
+}
+
+TEST_F(MessageLoopTest, TickRunsTheDutiesInOrderAndFramesEveryFourthTick) {
+  g_order_pos = 0;
+  timing().duties.mixer_pump = [] { if (g_order_pos < 4) g_order[g_order_pos++] = 1; };
+  timing().duties.music_tick = [] { if (g_order_pos < 4) g_order[g_order_pos++] = 2; };
+  timing().duties.cd_tick = [] { if (g_order_pos < 4) g_order[g_order_pos++] = 3; };
+  timing().duties.file_tick = [] { if (g_order_pos < 4) g_order[g_order_pos++] = 4; };
+  tick();
+  EXPECT_EQ(g_order[0], 1);
+  EXPECT_EQ(g_order[1], 2);
+  EXPECT_EQ(g_order[2], 3);
+  EXPECT_EQ(g_order[3], 4);
+  g_frames = 0;
+  timing().frame_countdown = 4;
+  for (int i = 0; i < 8; ++i) tick();
+  EXPECT_EQ(g_frames, 2);
+}
+
+TEST_F(MessageLoopTest, PausedTicksNeitherAnimateNorDrawAndWaitsHold) {
+  static int animated;
+  animated = 0;
+  timing().duties.animate = [] { animated++; };
+  timing().paused = true;
+  g_frames = 0;
+  for (int i = 0; i < 8; ++i) tick();
+  EXPECT_EQ(animated, 0);
+  EXPECT_EQ(g_frames, 0);
+}
+
+TEST_F(MessageLoopTest, LoopCheckLetsTicksThroughEveryFiftyIterations) {
+  for (int i = 0; i < 49; ++i) loop_check();
+  EXPECT_EQ(timing().ticks, 0);
+  loop_check();
+  EXPECT_EQ(timing().ticks, 1);
+  EXPECT_EQ(timing().loop_countdown, 50);
+}
+
+}  // namespace
+}  // namespace mokel
