@@ -1,0 +1,46 @@
+#include "values/buffers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace mokel {
+
+int32_t list_access(ListInfo& list) {
+  const int32_t e = list.index;
+  if (list.auto_increment != 0 && list.size >= 1) {
+    // In 64 bits the sum cannot overflow; one remainder brings it into 0 .. size - 1.
+    int64_t next = (int64_t{e} + list.auto_increment) % list.size;
+    if (next < 0) next += list.size;
+    list.index = static_cast<int32_t>(next);
+  }
+  return e;
+}
+
+void LogicBuf::create_with(int32_t n) {
+  clear();
+  if (n < 0) n = 0;
+  // Room for the loaded values and a good margin before the first growth.
+  const int64_t cap = (int64_t{n} + 8192) / 4096 * 4096;
+  grow_to(static_cast<int32_t>(std::min<int64_t>(cap, std::numeric_limits<int32_t>::max())));
+  std::memset(items_, 0, static_cast<size_t>(n));
+  count_ = n;
+}
+
+void IntBuf::create_with(int32_t n) {
+  clear();
+  if (n < 0) n = 0;
+  if (n > 0) {
+    reserve_more(n);
+    std::memset(items_, 0, static_cast<size_t>(n) * sizeof(int32_t));
+  }
+  count_ = n;
+}
+
+void IntBuf::remove_at(int32_t i) {
+  if (!valid(i)) return;
+  std::memmove(items_ + i, items_ + i + 1, static_cast<size_t>(count_ - i - 1) * sizeof(int32_t));
+  count_--;
+}
+
+}  // namespace mokel

@@ -1,0 +1,132 @@
+// Icon and Picture: the two image value types. An Icon is always 32 x 32 (map tiles, window
+// item pictures, icon variables); a Picture has any size (the background, sprite phases).
+//
+// Both are one pointer to a shared, reference-counted PixelData record with copy-on-write:
+// copying shares the record, and every change of pixels first makes it private (make_unique).
+// Records made from the program image stay packed in the image, with kImageRefBias on their
+// count, until their pixels are first needed; unpacking gives them memory of their own and
+// drops the bias. The empty icon and the empty picture are static 32 x 32 records of zero
+// pixels whose count starts at 1 on behalf of nobody, so they are never freed; a default
+// handle shares them, and "no icon" is recognised by record identity (is_empty).
+//
+// Checks, reported under the type's module ("BufIcon" or "BufPic"):
+//   20 release of a record whose count is 0 or less     21 freeing a record without pixels
+//   22 a width or height below 1 (taken as 1)           23 a packed stream that ends early
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "values/handle_buf.h"
+#include "values/pixels.h"
+
+namespace mokel {
+
+struct PixelData {
+  int32_t ref_count;
+  PixelState state;
+  int32_t width, height;  // both at least 1; 32 x 32 for icons
+  void* icon_handle;      // icons only: the platform icon made from it on demand, or null
+  uint8_t* pixels;        // width x height; in state Packed the record's length field in the image
+};
+
+// What a platform icon handle is released with; installed by the platform that makes them.
+using PlatformIconRelease = void (*)(void* handle);
+void set_platform_icon_release(PlatformIconRelease fn);
+
+struct IconTraits;
+struct PictureTraits;
+
+template <class Traits>
+class ImageValue {
+ public:
+  ImageValue() noexcept;  // the empty value
+  ImageValue(const ImageValue& other) noexcept : d_(other.d_) { d_->ref_count++; }
+  // Leaves `other` empty, never without a record.
+  ImageValue(ImageValue&& other) noexcept;
+  ImageValue& operator=(const ImageValue& other) noexcept;
+  ImageValue& operator=(ImageValue&& other) noexcept;
+  ~ImageValue() { release(d_); }
+
+  // A packed value over a record of the program image: `record` is its 32-bit length field,
+  // followed by that many bytes of packed pixels, all inside the image (the loader checked).
+  // Sizes below 1 are reported and taken as 1.
+  static ImageValue from_image(const uint8_t* record, int32_t width, int32_t height);
+
+  // Releases the record and takes a new private one of w x h pixels, all 0, Unclassified.
+  // Icons ignore the size: they are 32 x 32. Sizes below 1 are reported and taken as 1.
+  void new_blank(int32_t width = 32, int32_t height = 32);
+  // Back to the shared empty value.
+  void make_empty();
+
+  const PixelData* record() const { return d_; }
+  bool same_record(const ImageValue& other) const { return d_ == other.d_; }
+  bool is_empty() const;
+  int32_t width() const { return d_->width; }
+  int32_t height() const { return d_->height; }
+  int64_t pixel_count() const { return int64_t{d_->width} * d_->height; }
+  PixelState state() const { return d_->state; }
+
+  // Plain pixels in memory of the record's own (no-op unless still packed).
+  void unpack_value();
+  // Before any change of pixels: unpacked and held by this handle alone. A private record
+  // loses its platform icon, which no longer shows its pixels.
+  void make_unique();
+
+  // Read access (unpacks first). The pointer is valid until the value changes.
+  const uint8_t* pixels();
+  // Write access: a private record, left Unclassified.
+  uint8_t* writable_pixels();
+  // A private record holding a copy of width x height bytes of src (through `remap` when
+  // given: each byte replaced by remap[byte]).
+  void set_pixels(const uint8_t* src);
+  void set_pixels(const uint8_t* src, const std::array<uint8_t, 256>& remap);
+
+  // Pixel at x, y counted from the bottom-left; 0 outside. Writes outside are ignored.
+  uint8_t pixel(int32_t x, int32_t y);
+  void set_pixel(int32_t x, int32_t y, uint8_t v);
+
+  // The cached class of the pixels, computed the first time it is asked for.
+  PixelState classify();
+
+ private:
+  explicit ImageValue(PixelData* d) noexcept : d_(d) {}
+  static PixelData* new_record(int32_t width, int32_t height);
+  static void release(PixelData* d);
+  static void drop_icon_handle(PixelData* d);
+  void take_private(bool keep_pixels);
+
+  PixelData* d_;
+};
+
+struct IconTraits {
+  static constexpr const char* kModule = "BufIcon";
+  static constexpr bool kFixedSize = true;
+  static PixelData* empty_record();
+};
+struct PictureTraits {
+  static constexpr const char* kModule = "BufPic";
+  static constexpr bool kFixedSize = false;
+  static PixelData* empty_record();
+};
+
+using Icon = ImageValue<IconTraits>;
+using Picture = ImageValue<PictureTraits>;
+extern template class ImageValue<IconTraits>;
+extern template class ImageValue<PictureTraits>;
+
+inline constexpr int32_t kIconSize = 32;
+inline constexpr int32_t kIconPixels = kIconSize * kIconSize;
+
+struct IconBufTraits {
+  static constexpr const char* kModule = "BufIcon";
+  static const Icon& copy_of(const Icon& v) { return v; }
+};
+struct PictureBufTraits {
+  static constexpr const char* kModule = "BufPic";
+  static const Picture& copy_of(const Picture& v) { return v; }
+};
+using IconBuf = HandleBuf<Icon, IconBufTraits>;
+using PictureBuf = HandleBuf<Picture, PictureBufTraits>;
+
+}  // namespace mokel

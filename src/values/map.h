@@ -1,0 +1,76 @@
+// Map: a grid of cells, each an Icon and a 32-bit parameter word. Map 0 of the global MapBuf is
+// the scene map. A Map is one pointer to a shared, reference-counted MapData record with
+// copy-on-write; the empty map is a static 1 x 1 record (the empty icon, parameter 0) whose
+// count starts at 1 on behalf of nobody. Cell (x, y) is entry x + y * width; row 0 is the bottom
+// row. Reading a cell outside the map gives the empty map's cell.
+//
+// Checks, reported as "BufMap": 20 release of a record whose count is 0 or less,
+// 22 a width or height below 1 (taken as 1).
+#pragma once
+
+#include <cstdint>
+
+#include "values/handle_buf.h"
+#include "values/image_value.h"
+
+namespace mokel {
+
+struct MapCellValue {
+  Icon icon;
+  uint32_t cell_param = 0;
+};
+
+struct MapData {
+  int32_t ref_count;
+  int32_t width, height;  // both at least 1
+  MapCellValue* cells;    // width x height, row by row from the bottom
+};
+
+class Map {
+ public:
+  Map() noexcept;  // the empty map
+  Map(const Map& other) noexcept : d_(other.d_) { d_->ref_count++; }
+  Map(Map&& other) noexcept;  // leaves `other` empty
+  Map& operator=(const Map& other) noexcept;
+  Map& operator=(Map&& other) noexcept;
+  ~Map() { release(d_); }
+
+  // Releases the record and takes a new private one of w x h cells holding the empty icon and
+  // parameter 0. Sizes below 1 are reported and taken as 1.
+  void new_map(int32_t width, int32_t height);
+  void make_empty();
+  // Before changing cells: a record held by this handle alone (its cells share the icons).
+  void make_unique();
+
+  const MapData* record() const { return d_; }
+  bool same_record(const Map& other) const { return d_ == other.d_; }
+  bool is_empty() const;
+  int32_t width() const { return d_->width; }
+  int32_t height() const { return d_->height; }
+  int64_t cell_count() const { return int64_t{d_->width} * d_->height; }
+
+  // The cell at column x, row y; the empty map's cell outside the map.
+  const MapCellValue& cell(int32_t x, int32_t y) const;
+  // Replaces a cell's icon and parameter (after make_unique); ignored outside the map.
+  void set_cell(int32_t x, int32_t y, const Icon& icon, uint32_t param);
+  // All cells for filling in place (after make_unique).
+  MapCellValue* writable_cells();
+
+ private:
+  static MapData* empty_record();
+  static MapData* new_record(int32_t width, int32_t height);
+  static void release(MapData* d);
+
+  MapData* d_;
+};
+
+struct MapBufTraits {
+  static constexpr const char* kModule = "BufMap";
+  static const Map& copy_of(const Map& v) { return v; }
+};
+using MapBuf = HandleBuf<Map, MapBufTraits>;
+
+// Appends a new map of w x h cells, each holding `icon` and parameter 0; returns its index.
+int32_t append_new_map(MapBuf& buf, int32_t width, int32_t height, const Icon& icon);
+
+}  // namespace mokel

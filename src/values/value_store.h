@@ -1,0 +1,45 @@
+// The global value buffers: one per value type, owning the values of all variables for the
+// whole run (locals live at their ends while their function runs), and the ListTable. The
+// texts are in the global TextBuf (text/text.h).
+//
+// Grouped in one record so tests can reset everything between cases.
+#pragma once
+
+#include "values/buffers.h"
+#include "values/image_value.h"
+#include "values/map.h"
+#include "values/music.h"
+#include "values/sound.h"
+#include "values/sprite.h"
+
+namespace mokel {
+
+struct ValueStore {
+  RealBuf reals;        // numbers (REAL section first)
+  LogicBuf logic;       // logic values (BOOL section first)
+  ListTable lists;      // global lists, the templates of local lists, the lists of running calls
+  IconBuf icons;        // 32 x 32 icons (PICTURE section first)
+  MapBuf maps;          // maps; entry 0 is the scene map
+  PictureBuf pictures;  // pictures of any size (BACKGRND section first)
+  SpriteBuf sprites;    // sprite slots; 0 and 1 are the two built-in figures
+  SoundBuf sounds;
+  MusicBuf music;
+
+  // Empties every buffer and frees its memory.
+  void reset();
+};
+
+// The one store of the process (never destroyed, so no value outlives its buffer at exit).
+ValueStore& value_store();
+
+inline RealBuf& real_buf() { return value_store().reals; }
+inline LogicBuf& logic_buf() { return value_store().logic; }
+inline ListTable& list_table() { return value_store().lists; }
+inline IconBuf& icon_buf() { return value_store().icons; }
+inline MapBuf& map_buf() { return value_store().maps; }
+inline PictureBuf& picture_buf() { return value_store().pictures; }
+inline SpriteBuf& sprite_buf() { return value_store().sprites; }
+inline SoundBuf& sound_buf() { return value_store().sounds; }
+inline MusicBuf& music_buf() { return value_store().music; }
+
+}  // namespace mokel
