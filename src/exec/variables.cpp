@@ -1,0 +1,287 @@
+// Variables: reading and assigning them (global, local and list columns), the list_index and
+// list_step commands, the sprite property commands and the empty values used as defaults.
+//
+// A reference is a PROGRAM item with ref_block 2 (GLOBAL) or 3 (LOCAL) naming the declaration
+// item. Where its value lives is computed at run time from the buffers' current counts, so a
+// local is found as "s-th element from the end" and recursion needs no frame pointer.
+#include "base/runtime_error.h"
+#include "exec/compiler.h"
+#include "exec/control.h"
+#include "exec/handlers.h"
+#include "exec/program_walk.h"
+#include "exec/value_slots.h"
+#include "image/image_format.h"
+#include "text/number_text.h"
+
+namespace mokel {
+
+// ---- List access ---------------------------------------------------------------------------
+
+int32_t access_list_entry(int32_t list) {
+  ListTable& lists = list_table();
+  if (!lists.valid(list)) {
+    lists.at(list);  // reports the bad entry
+    return 0;
+  }
+  return list_access(lists.data()[list]);
+}
+
+// ---- Handler sets per type -----------------------------------------------------------------
+
+namespace {
+
+// The global map handler rebuilds the scene when it stores into MapBuf[0], the scene map.
+void assign_map_global() {
+  const int32_t element = own_item().data;
+  MapSlots::store(element, MapSlots::evaluate());
+  if (element == 0) assign_hooks().scene_map_assigned();
+}
+
+VariableHandlers make_variable_handlers(ValueType t) {
+  switch (t) {
+    case ValueType::Number: return variable_handlers_of<NumberSlots>();
+    case ValueType::Text: return variable_handlers_of<TextSlots>();
+    case ValueType::Logic: return variable_handlers_of<LogicSlots>();
+    case ValueType::Icon: return variable_handlers_of<IconSlots>();
+    case ValueType::Map: {
+      VariableHandlers h = variable_handlers_of<MapSlots>();
+      h.assign[0] = assign_map_global;
+      return h;
+    }
+    case ValueType::Picture: return variable_handlers_of<PictureSlots>();
+    case ValueType::Sprite: return variable_handlers_of<SpriteSlots>();
+    case ValueType::Sound: return variable_handlers_of<SoundSlots>();
+    case ValueType::Music: return variable_handlers_of<MusicSlots>();
+  }
+  return {};
+}
+
+int32_t buffer_count(ValueType t) {
+  switch (t) {
+    case ValueType::Number: return real_buf().count();
+    case ValueType::Text: return text_buf().count();
+    case ValueType::Logic: return logic_buf().count();
+    case ValueType::Icon: return icon_buf().count();
+    case ValueType::Map: return map_buf().count();
+    case ValueType::Picture: return picture_buf().count();
+    case ValueType::Sprite: return sprite_buf().count();
+    case ValueType::Sound: return sound_buf().count();
+    case ValueType::Music: return music_buf().count();
+  }
+  return 0;
+}
+
+}  // namespace
+
+const VariableHandlers& variable_handlers(ValueType t) {
+  static const VariableHandlers sets[kValueTypeCount] = {
+      make_variable_handlers(ValueType::Number), make_variable_handlers(ValueType::Text),
+      make_variable_handlers(ValueType::Logic),  make_variable_handlers(ValueType::Icon),
+      make_variable_handlers(ValueType::Map),    make_variable_handlers(ValueType::Picture),
+      make_variable_handlers(ValueType::Sprite), make_variable_handlers(ValueType::Sound),
+      make_variable_handlers(ValueType::Music)};
+  return sets[int(t)];
+}
+
+// ---- Compiling references ------------------------------------------------------------------
+
+bool resolve_variable(int32_t i, ValueType t, bool in_arguments, VariableRef& out) {
+  const ItemBlock& prog = program_block();
+  if (!prog.valid(i)) return false;
+  const ItemRecord& r = prog.records[i];
+  const LoadedProgram& lp = loaded_program();
+  const bool global = r.ref_block == kSecGlobal;
+  if (!global && r.ref_block != kSecLocal) return false;
+  const ItemBlock& decls = global ? lp.global : lp.local;
+  if (!decls.valid(r.ref_index)) return false;
+  const ItemInfo& d = decls.infos[r.ref_index];
+  if (uint32_t(d.value_index) >= uint32_t(buffer_count(t))) return false;
+  if (global) {
+    out.variant = d.list_index < 0 ? kGlobal : kGlobalList;
+    out.data = d.value_index;
+    out.param = d.list_index < 0 ? -1 : d.list_index;
+    return true;
+  }
+  const CompileState& cs = compile_state();
+  if (d.local_index < 0) return false;
+  out.data = d.local_index + (in_arguments ? cs.local_pending[int(t)] : 0);
+  if (d.list_index < 0) {
+    out.variant = kLocal;
+    out.param = -1;
+    return true;
+  }
+  if (d.local_list_index < 0) return false;
+  out.variant = kLocalList;
+  out.param = d.local_list_index + (in_arguments ? cs.local_pending[kListSlot] : 0);
+  return true;
+}
+
+bool compile_variable_read(int32_t i, const CompileRow& row) {
+  const ValueType t = ValueType(row.arg);
+  VariableRef ref;
+  if (!resolve_variable(i, t, true, ref)) return false;
+  emit(variable_handlers(t).read[ref.variant], ref.data, ref.param);
+  return true;
+}
+
+bool compile_variable_assign(int32_t i, const CompileRow& row) {
+  const ValueType t = ValueType(row.arg);
+  VariableRef ref;
+  if (!resolve_variable(i, t, false, ref)) return false;
+  return compile_child_of(expr_type_of(t), i, variable_handlers(t).assign[ref.variant], ref.data, ref.param);
+}
+
+// ---- list_index and list_step commands -----------------------------------------------------
+
+namespace {
+
+// v brought into 0 .. size - 1.
+int32_t wrap_index(int32_t v, int32_t size) {
+  int64_t r = int64_t{v} % size;
+  if (r < 0) r += size;
+  return int32_t(r);
+}
+
+// The list entry `param` names (directly, or counted from the end), or null after reporting
+// a bad one.
+ListInfo* list_of_command(int32_t param, bool local) {
+  ListTable& lists = list_table();
+  const int32_t e = local ? lists.count() - param : param;
+  if (!lists.valid(e)) {
+    lists.at(e);  // reports the bad entry
+    return nullptr;
+  }
+  return lists.data() + e;
+}
+
+template <bool kLocalList>
+void exec_list_index() {
+  const int32_t param = own_item().param;
+  const int32_t v = nearest_int(double(run_number()));
+  ListInfo* list = list_of_command(param, kLocalList);
+  if (list == nullptr) return;
+  const int32_t size = list->size < 1 ? 1 : list->size;
+  list->index = (v >= 0 && v < size) ? v : wrap_index(v, size);
+}
+
+template <bool kLocalList>
+void exec_list_step() {
+  const int32_t param = own_item().param;
+  const int32_t v = nearest_int(double(run_number()));
+  ListInfo* list = list_of_command(param, kLocalList);
+  if (list == nullptr) return;
+  const int32_t size = list->size < 1 ? 1 : list->size;
+  // Kept within -size < step < size, the sign kept.
+  list->auto_increment = int32_t(int64_t{v} % size);
+}
+
+bool compile_list_command(int32_t i, const CompileRow& row) {
+  const ItemBlock& prog = program_block();
+  const ItemRecord& r = prog.records[i];
+  const LoadedProgram& lp = loaded_program();
+  const bool global = r.ref_block == kSecGlobal;
+  if (!global && r.ref_block != kSecLocal) return false;
+  const ItemBlock& decls = global ? lp.global : lp.local;
+  if (!decls.valid(r.ref_index)) return false;
+  const ItemInfo& d = decls.infos[r.ref_index];
+  if (!list_table().valid(d.list_index)) return false;
+  const bool is_index = row.code == kFuncListIndex;
+  HandlerRef h;
+  if (global) {
+    h = is_index ? HandlerRef(exec_list_index<false>) : HandlerRef(exec_list_step<false>);
+  } else {
+    if (d.local_list_index < 1) return false;
+    h = is_index ? HandlerRef(exec_list_index<true>) : HandlerRef(exec_list_step<true>);
+  }
+  return compile_child_number(i, h, 0, global ? d.list_index : d.local_list_index);
+}
+
+// ---- Sprite property commands --------------------------------------------------------------
+
+// The sprite is addressed like a sprite assignment; its element is checked, then the new
+// property value goes to the sprite slot code through the assign hooks.
+template <int32_t kCode, int32_t (*Locate)(), bool kLogic>
+void exec_sprite_property() {
+  const int32_t element = Locate();
+  const double value = kLogic ? double(run_logic()) : double(run_number());
+  if (sprite_buf().find(element) == nullptr) {
+    sprite_buf().at(element);  // reports the bad element
+    return;
+  }
+  assign_hooks().sprite_property(kCode, element, value);
+}
+
+template <int32_t kCode, bool kLogic>
+HandlerRef sprite_property_handler(int variant) {
+  switch (variant) {
+    case kGlobal: return exec_sprite_property<kCode, locate_global<SpriteSlots>, kLogic>;
+    case kGlobalList: return exec_sprite_property<kCode, locate_global_list<SpriteSlots>, kLogic>;
+    case kLocal: return exec_sprite_property<kCode, locate_local<SpriteSlots>, kLogic>;
+    default: return exec_sprite_property<kCode, locate_local_list<SpriteSlots>, kLogic>;
+  }
+}
+
+bool compile_sprite_property(int32_t i, const CompileRow& row) {
+  VariableRef ref;
+  if (!resolve_variable(i, ValueType::Sprite, false, ref)) return false;
+  HandlerRef h;
+  switch (row.code) {
+    case 250: h = sprite_property_handler<250, false>(ref.variant); break;
+    case 251: h = sprite_property_handler<251, false>(ref.variant); break;
+    case 252: h = sprite_property_handler<252, false>(ref.variant); break;
+    case 254: h = sprite_property_handler<254, true>(ref.variant); break;
+    case 636: h = sprite_property_handler<636, false>(ref.variant); break;
+    default: return false;
+  }
+  const ExprType operand = row.code == 254 ? ExprType::Logic : ExprType::Number;
+  return compile_child_of(operand, i, h, ref.data, ref.param);
+}
+
+// ---- return_code ---------------------------------------------------------------------------
+
+void exec_set_return_code() { run_state().return_code = return_code_of(run_number()); }
+
+}  // namespace
+
+// ---- Empty values and constants ------------------------------------------------------------
+
+uint8_t exec_logic_true() { return 1; }
+uint8_t exec_logic_false() { return 0; }
+void exec_text_empty(Text& out) { out.clear(); }
+void exec_icon_empty(Icon& out) { out = Icon(); }
+void exec_picture_empty(Picture& out) { out = Picture(); }
+void exec_sprite_empty(Sprite& out) { out = Sprite(); }
+void exec_sound_empty(Sound& out) { out = Sound(); }
+void exec_music_empty(Music& out) { out = Music(); }
+
+int32_t emit_scene_map() { return emit(variable_handlers(ValueType::Map).read[kGlobal], 0); }
+
+// ---- Rows ----------------------------------------------------------------------------------
+
+namespace {
+
+const CompileRow kVariableRows[] = {
+    {.code = kFuncNumber, .form = Form::Custom, .custom = compile_variable_assign, .arg = int32_t(ValueType::Number)},
+    {.code = kFuncIcon, .form = Form::Custom, .custom = compile_variable_assign, .arg = int32_t(ValueType::Icon)},
+    {.code = kFuncSound, .form = Form::Custom, .custom = compile_variable_assign, .arg = int32_t(ValueType::Sound)},
+    {.code = kFuncMusic, .form = Form::Custom, .custom = compile_variable_assign, .arg = int32_t(ValueType::Music)},
+    {.code = kFuncMap, .form = Form::Custom, .custom = compile_variable_assign, .arg = int32_t(ValueType::Map)},
+    {.code = kFuncSprite, .form = Form::Custom, .custom = compile_variable_assign, .arg = int32_t(ValueType::Sprite)},
+    {.code = kFuncText, .form = Form::Custom, .custom = compile_variable_assign, .arg = int32_t(ValueType::Text)},
+    {.code = kFuncLogic, .form = Form::Custom, .custom = compile_variable_assign, .arg = int32_t(ValueType::Logic)},
+    {.code = kFuncReturnCode, .form = Form::Operand, .operand = ExprType::Number, .handler = exec_set_return_code},
+    {.code = kFuncPicture, .form = Form::Custom, .custom = compile_variable_assign, .arg = int32_t(ValueType::Picture)},
+    {.code = 250, .form = Form::Custom, .custom = compile_sprite_property},
+    {.code = 251, .form = Form::Custom, .custom = compile_sprite_property},
+    {.code = 252, .form = Form::Custom, .custom = compile_sprite_property},
+    {.code = 254, .form = Form::Custom, .custom = compile_sprite_property},
+    {.code = kFuncListIndex, .form = Form::Custom, .custom = compile_list_command},
+    {.code = kFuncListStep, .form = Form::Custom, .custom = compile_list_command},
+    {.code = 636, .form = Form::Custom, .custom = compile_sprite_property},
+};
+
+}  // namespace
+
+std::span<const CompileRow> variable_rows() { return kVariableRows; }
+
+}  // namespace mokel
