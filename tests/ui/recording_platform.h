@@ -1,0 +1,57 @@
+// A headless platform that records what the runtime asks of its console, main window and
+// message boxes, and feeds console input from a list of lines.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+
+namespace mokel {
+
+struct Recorder : platform::HeadlessPlatform {
+  struct Write {
+    std::string text;
+    bool to_error;
+  };
+  std::vector<Write> writes;
+  std::deque<std::string> input;  // lines as the terminal delivers them
+  std::vector<int32_t> read_limits;
+  std::vector<bool> shown;        // show_main_window calls
+  std::vector<std::string> captions, statuses;
+  int opens = 0;
+  struct Box {
+    std::string caption, text;
+    platform::Buttons buttons;
+    BoxIcon icon;
+  };
+  std::vector<Box> boxes;
+  platform::Answer answer = platform::Answer::No;
+
+  void console_write(std::string_view text, bool to_error) override { writes.push_back({std::string(text), to_error}); }
+  bool console_read_line(std::string& line, int32_t max_bytes) override {
+    read_limits.push_back(max_bytes);
+    if (input.empty()) {
+      line.clear();
+      return false;
+    }
+    line = input.front();
+    input.pop_front();
+    return true;
+  }
+  bool console_open() override {
+    ++opens;
+    return true;
+  }
+  void show_main_window(bool visible) override { shown.push_back(visible); }
+  void set_caption(std::string_view text) override { captions.emplace_back(text); }
+  void set_status_text(std::string_view text) override { statuses.emplace_back(text); }
+  platform::Answer message_box(std::string_view caption, std::string_view text, platform::Buttons buttons,
+                               BoxIcon icon) override {
+    boxes.push_back({std::string(caption), std::string(text), buttons, icon});
+    return answer;
+  }
+};
+
+}  // namespace mokel

@@ -1,0 +1,93 @@
+// The console, window-text and message-box rows compiled from item trees and run.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../functions/item_tree.h"
+#include "exec/compiler.h"
+#include "recording_platform.h"
+#include "ui/console.h"
+#include "ui/ui_rows.h"
+
+namespace mokel::test {
+namespace {
+
+class UiRows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto p = std::make_unique<Recorder>();
+    rec = p.get();
+    platform::install(std::move(p));
+    console_state().reset();
+    reset_compile_rows();
+    add_ui_rows();
+    text_buf().clear();
+    loaded_program().reset();
+    exec_array.clear();
+    reset_exec_registers();
+  }
+  void TearDown() override {
+    console_state().reset();
+    reset_compile_rows();
+    exec_array.clear();
+    text_buf().clear();
+    platform::install(nullptr);
+  }
+  Recorder* rec = nullptr;
+};
+
+Node console_on() { return item(576); }
+Node write(std::string_view s) { return item(577, {text(s)}); }
+Node write_error(std::string_view s) { return item(579, {text(s)}); }
+
+TEST_F(UiRows, AConsoleSessionEchoesWhatItReads) {
+  rec->input = {"first\r", "second"};
+  run_commands({write("before"), console_on(), write("name? ")});
+  EXPECT_TRUE(eval_logic(item(576)));
+  const std::string first = eval_text(item(578));
+  const std::string second = eval_text(item(578));
+  const std::string after_end = eval_text(item(578));
+  run_commands({item(577, {text("got ")}), write_error("err"), console_on(), write("lost")});
+  EXPECT_FALSE(eval_logic(item(576)));
+
+  EXPECT_EQ(first, "first");
+  EXPECT_EQ(second, "second");
+  EXPECT_EQ(after_end, "");
+  ASSERT_EQ(rec->writes.size(), 3u);
+  EXPECT_EQ(rec->writes[0].text, "name? ");
+  EXPECT_EQ(rec->writes[1].text, "got ");
+  EXPECT_EQ(rec->writes[2].text, "err");
+  EXPECT_TRUE(rec->writes[2].to_error);
+  EXPECT_FALSE(compile_tree(ExprType::Command, item(577)));  // no text to write
+}
+
+TEST_F(UiRows, CaptionAndStatusTextsReadBackAsSet) {
+  run_commands({item(295, {text("My game")}), item(294, {text("Score: 0")})});
+  EXPECT_EQ(eval_text(item(295)), "My game");
+  EXPECT_EQ(eval_text(item(294)), "Score: 0");
+  EXPECT_TRUE(rec->captions.empty());  // waiting for the display update
+  apply_window_texts();
+  EXPECT_EQ(rec->captions.back(), "My game");
+  EXPECT_EQ(rec->statuses.back(), "Score: 0");
+}
+
+TEST_F(UiRows, MessageBoxAsFunctionAndCommand) {
+  rec->answer = platform::Answer::Cancel;
+  const Node box = item(517, {param(518, text("Really?")), param(521, number("1")), param(519, text("Q\rx")),
+                              param(520, number("2"))});
+  EXPECT_EQ(eval_number(box), 2);
+  ASSERT_EQ(rec->boxes.size(), 1u);
+  EXPECT_EQ(rec->boxes[0].caption, "Q");
+  EXPECT_EQ(rec->boxes[0].text, "Really?");
+  EXPECT_EQ(rec->boxes[0].buttons, platform::Buttons::OkCancel);
+  EXPECT_EQ(rec->boxes[0].icon, BoxIcon::Question);
+
+  run_commands({item(517)});  // all defaults: OK only, no icon, empty texts
+  ASSERT_EQ(rec->boxes.size(), 2u);
+  EXPECT_EQ(rec->boxes[1].buttons, platform::Buttons::Ok);
+  EXPECT_EQ(rec->boxes[1].icon, BoxIcon::None);
+  EXPECT_EQ(rec->boxes[1].caption, "");
+}
+
+}  // namespace
+}  // namespace mokel::test
