@@ -1,7 +1,7 @@
 // Process-wide state of the runtime shell: set up once at start-up, alive for the whole run.
 //
 // One struct holds what start-up sets (screen size, timer period, random seed, the program's
-// file name and command line, the factorial table, the return code) so that tests can reset
+// file name and command line, and the factorial table) so that tests can reset
 // it between cases.
 #pragma once
 
@@ -19,7 +19,6 @@ struct ShellState {
   std::string program_file_name;  // code page 1250, at most 260 characters
   std::string command_line;       // code page 1250, the whole line as a Windows program sees it
   std::array<double, 172> factorial{};
-  uint32_t return_code = 0;
   void reset() { *this = ShellState{}; }
 };
 

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -38,20 +39,6 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  return true;
-}
-
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -76,7 +63,7 @@ bool program_image_of(const std::string& path, std::vector<uint8_t>& image, bool
   std::vector<uint8_t> bytes;
   std::string error;
   bad_image = false;
-  if (!read_file(path, bytes, error)) {
+  if (!read_file_bytes(path, bytes, error)) {
     std::fprintf(stderr, "mokel: %s\n", error.c_str());
     return false;
   }
@@ -91,11 +78,13 @@ bool program_image_of(const std::string& path, std::vector<uint8_t>& image, bool
     return true;
   }
   ImageLocation loc = locate_image(bytes);
-  if (!loc.found) {
+  if (!loc.found()) {
     bad_image = true;  // not a program: the runtime's bad-image exit
+    if (!loc.error.empty()) std::fprintf(stderr, "mokel: %s: %s\n", path.c_str(), loc.error.c_str());
     return false;
   }
-  image.assign(bytes.begin() + loc.offset, bytes.begin() + loc.offset + loc.size);
+  std::span<const uint8_t> found = image_bytes(bytes, loc);
+  image.assign(found.begin(), found.end());
   return true;
 }
 
@@ -147,11 +136,12 @@ int cmd_build(const std::vector<std::string>& args) {
   if (exe) {
     std::vector<uint8_t> runtime;
     std::string error;
-    if (!read_file(own_executable_path(), runtime, error)) {
+    if (!read_own_executable(runtime, error)) {
       std::fprintf(stderr, "mokel: %s\n", error.c_str());
       return 1;
     }
-    if (!write_self_contained(runtime, bytes, bytes, error)) {
+    bytes = write_self_contained(runtime, bytes, error);
+    if (bytes.empty()) {
       std::fprintf(stderr, "mokel: %s\n", error.c_str());
       return 1;
     }
@@ -184,14 +174,19 @@ int cmd_dump(const std::vector<std::string>& args) {
 int run_default() {
   RunRequest request;
   std::string error;
-  ImageLocation own = locate_attached_image(error);
-  if (!error.empty()) {
+  std::vector<uint8_t> exe;
+  if (!read_own_executable(exe, error)) {
     std::fprintf(stderr, "mokel: %s\n", error.c_str());
     return kExitBadImage;
   }
-  std::vector<uint8_t> exe;
-  if (own.found && read_file(own_executable_path(), exe, error)) {
-    request.image.assign(exe.begin() + own.offset, exe.begin() + own.offset + own.size);
+  ImageLocation own = locate_own_image(exe);
+  if (!own.error.empty()) {
+    std::fprintf(stderr, "mokel: %s\n", own.error.c_str());
+    return kExitBadImage;
+  }
+  if (own.found()) {
+    std::span<const uint8_t> found = image_bytes(exe, own);
+    request.image.assign(found.begin(), found.end());
   } else {
     std::span<const uint8_t> demo = demo_image();
     request.image.assign(demo.begin(), demo.end());

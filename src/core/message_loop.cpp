@@ -2,14 +2,14 @@
 
 #include <cmath>
 
+#include "exec/exec.h"
+
 namespace mokel {
 namespace {
 
-void set_quit() {
-  if (timing().exec_flags) *timing().exec_flags |= 1;
-}
+void set_quit() { exec_flags |= kExecQuit; }
 
-bool must_end() { return timing().exec_flags && *timing().exec_flags != 0; }
+bool must_end() { return exec_flags != 0; }
 
 void present_frame() {
   TimingState& t = timing();
@@ -40,7 +40,7 @@ bool run_messages(bool blocking) {
     }
     if (m.kind == platform::MessageKind::Timer) {
       if (!blocking) tick();
-      t.loop_countdown = 50;
+      loop_counter = kLoopCheckInterval;
       blocking = false;
     } else if (m.kind == platform::MessageKind::Quit) {
       set_quit();
@@ -101,16 +101,16 @@ void wait_ticks(int32_t n) {
   }
 }
 
-void loop_check() {
-  TimingState& t = timing();
-  if (--t.loop_countdown > 0) return;
-  t.loop_countdown = 50;
-  if (!timer_pending()) return;
-  pump_messages();
-  while (t.paused && !must_end()) wait_ticks(1);
-}
-
 void wait_one_tick() { wait_ticks(1); }
+
+void install_exec_hooks() {
+  ExecHooks hooks;
+  hooks.timer_message_queued = timer_pending;
+  hooks.pump_messages = pump_messages;
+  hooks.paused = [] { return timing().paused; };
+  hooks.wait_message = wait_one_tick;
+  set_exec_hooks(hooks);
+}
 
 void wait_seconds(double seconds) {
   double ticks = std::nearbyint(seconds * 18.20648);

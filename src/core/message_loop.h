@@ -31,11 +31,9 @@ struct TickDuties {
 struct TimingState {
   TickDuties duties;
   int32_t frame_countdown = 4;
-  int32_t loop_countdown = 50;
   bool paused = false;
   bool mouse_from_messages = false;
   int64_t ticks = 0;       // ticks run so far
-  int32_t* exec_flags = nullptr;  // the interpreter's flags; bit 0 asks the program to end
   void reset() { *this = TimingState{}; }
 };
 
@@ -51,10 +49,10 @@ void pump_messages();
 void wait_ticks(int32_t n);
 // Whether a timer message is queued.
 bool timer_pending();
-// The check inside loops: every 50 iterations let waiting timer messages through.
-void loop_check();
 // The wait command: without seconds one tick; with s seconds s x 18.20648 ticks rounded.
 void wait_seconds(double seconds);
 void wait_one_tick();
+// Hands the interpreter its ways to let time pass (the check inside loops, the pause).
+void install_exec_hooks();
 
 }  // namespace mokel

@@ -28,6 +28,13 @@ struct RunRequest {
 // program's return code (or a start-up failure code). Never returns.
 [[noreturn]] void run_runtime(RunRequest request);
 
+// The same run without ending the process: returns the exit code. For in-process runs (tests,
+// fuzzing); the platform must be installed first. Call reset_runtime_state() between runs.
+uint32_t run_program(RunRequest& request);
+
+// Puts every subsystem's global state back to its state before start-up.
+void reset_runtime_state();
+
 // The shutdown steps after a run (files, sound, music, console, window, timer).
 void shutdown_run();
 

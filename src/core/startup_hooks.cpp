@@ -1,25 +1,54 @@
 #include "core/startup_hooks.h"
 
+#include <algorithm>
+
 #include "base/shell.h"
+#include "core/message_loop.h"
+#include "exec/compiler.h"
+#include "exec/exec.h"
+#include "functions/function_rows.h"
+#include "loader/loader.h"
 #include "platform/platform.h"
+#include "ui/console.h"
+#include "ui/ui_rows.h"
+#include "values/value_store.h"
 
 namespace mokel {
 
+// Every table the runtime reads (palette, colour lookup, darkening) is fixed at build time,
+// and the value buffers start empty: nothing to build here.
 void startup_tables() {}
 
-void startup_load(const uint8_t*, int32_t) {}
+void startup_load(const uint8_t* base, int32_t size) { load_program(base, size); }
 
-void startup_compile() {}
+// Every subsystem adds its rows to the compile tables, then the whole program compiles once.
+void startup_compile() {
+  add_function_rows();
+  add_ui_rows();
+  compile_all();
+}
 
+// The client area shows the scene map, one 32-pixel field per cell, at most the screen.
 bool startup_main_window() {
-  platform::Platform& os = platform::current();
-  return os.create_main_window(std::min(32 * 15, shell().screen_w), std::min(32 * 10, shell().screen_h));
+  int32_t w = 15, h = 10;
+  if (map_buf().count() > 0) {
+    w = map_buf().get(0).width();
+    h = map_buf().get(0).height();
+  }
+  const ShellState& sh = shell();
+  int32_t client_w = static_cast<int32_t>(std::min<int64_t>(32LL * w, sh.screen_w));
+  int32_t client_h = static_cast<int32_t>(std::min<int64_t>(32LL * h, sh.screen_h));
+  return platform::current().create_main_window(client_w, client_h);
 }
 
 void startup_before_run() {}
 
-void startup_run_main() {}
+void startup_run_main() {
+  install_exec_hooks();
+  run_main();
+}
 
-void startup_after_run() {}
+// Files, sound and music join here as they land; the console is released last.
+void startup_after_run() { console_shutdown(); }
 
 }  // namespace mokel

@@ -151,8 +151,9 @@ class Platform {
   virtual void widget_list_clear(int32_t id) = 0;
 
   // Dialogs. The headless backend writes them to standard error and answers with the default.
+  // default_button is 1-based among the buttons of `buttons`.
   virtual Answer message_box(std::string_view caption, std::string_view text, Buttons buttons,
-                             BoxIcon icon) = 0;
+                             BoxIcon icon, int32_t default_button = 1) = 0;
   // Asks for a line of text; false when cancelled.
   virtual bool input_dialog(std::string_view caption, std::string_view prompt, std::string& text) = 0;
 

@@ -32,7 +32,8 @@ int32_t show_message_box(const Text& caption, const Text& text, const MessageBox
   if (cr >= 0) shown_caption = shown_caption.left(cr);
   console_hooks().update_display();
   const platform::Answer answer = platform::current().message_box(shown_caption.view(), text.view(),
-                                                                  style.platform_buttons(), style.platform_icon());
+                                                                  style.platform_buttons(), style.platform_icon(),
+                                                                  style.default_button);
   return static_cast<int32_t>(answer);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/message_loop.h"
+#include "exec/exec.h"
 #include "platform/headless/headless_platform.h"
 
 namespace mokel {
@@ -14,7 +15,7 @@ class MessageLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     timing().reset();
-    timing().exec_flags = &flags_;
+    exec_flags = 0;
     timing().duties.compose_and_present = [] { g_frames++; };
     g_frames = 0;
     auto p = std::make_unique<platform::HeadlessPlatform>();
@@ -22,8 +23,7 @@ class MessageLoopTest : public ::testing::Test {
     platform::install(std::move(p));
     headless_->start_timer(543, 55);
   }
-  void TearDown() override { timing().reset(); platform::install(nullptr); }
-  int32_t flags_ = 0;
+  void TearDown() override { timing().reset(); exec_flags = 0; platform::install(nullptr); }
   platform::HeadlessPlatform* headless_ = nullptr;
 };
 
@@ -46,7 +46,7 @@ TEST_F(MessageLoopTest, ClosingTheWindowEndsALongWaitAndSetsQuit) {
   headless_->create_main_window(100, 100);
   headless_->post_message({platform::MessageKind::Close, 0});
   wait_seconds(1000.0);
-  EXPECT_EQ(flags_ & 1, 1);
+  EXPECT_EQ(exec_flags & kExecQuit, kExecQuit);
   EXPECT_LT(timing().ticks, 3);
   EXPECT_FALSE(headless_->main_window_exists());
   int64_t before = timing().ticks;
@@ -82,12 +82,12 @@ TEST_F(MessageLoopTest, PausedTicksNeitherAnimateNorDrawAndWaitsHold) {
   EXPECT_EQ(g_frames, 0);
 }
 
-TEST_F(MessageLoopTest, LoopCheckLetsTicksThroughEveryFiftyIterations) {
-  for (int i = 0; i < 49; ++i) loop_check();
-  EXPECT_EQ(timing().ticks, 0);
-  loop_check();
+TEST_F(MessageLoopTest, TimerMessagesResetTheInterpretersLoopCounter) {
+  loop_counter = 3;
+  EXPECT_TRUE(timer_pending());
+  pump_messages();
   EXPECT_EQ(timing().ticks, 1);
-  EXPECT_EQ(timing().loop_countdown, 50);
+  EXPECT_EQ(loop_counter, kLoopCheckInterval);
 }
 
 }  // namespace

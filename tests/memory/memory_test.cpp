@@ -422,7 +422,9 @@ TEST_F(MemoryTest, ManyRegionsComeAndGo) {
     ASSERT_EQ(page_used_count(p), 1);
     release(p);
   }
-  EXPECT_LE(region_count(), before + 1);
+  // What may stay: the regions there were before, one holding the pool's reserve page, and
+  // the one empty candidate.
+  EXPECT_LE(region_count(), before + 2);
   EXPECT_EQ(internal_error_log().count, 0);
 }
 

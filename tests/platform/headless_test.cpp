@@ -88,6 +88,12 @@ TEST(Headless, MessageBoxGoesToStandardErrorInUtf8AndAnswersTheDefault) {
   Answer a = p.message_box("Nedostatek pam\xECti", "\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2", Buttons::YesNo, BoxIcon::Error);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(a, Answer::Yes);
+  struct Case { Buttons buttons; int32_t default_button; Answer answer; };
+  const Case cases[] = {{Buttons::YesNo, 2, Answer::No}, {Buttons::YesNoCancel, 3, Answer::Cancel},
+                        {Buttons::AbortRetryIgnore, 2, Answer::Retry}, {Buttons::OkCancel, 9, Answer::Ok}};
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) EXPECT_EQ(p.message_box("c", "t", c.buttons, BoxIcon::None, c.default_button), c.answer);
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "[Nedostatek paměti] Žluťoučký kůň\n");
 }
 

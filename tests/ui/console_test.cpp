@@ -146,12 +146,13 @@ TEST(MessageBoxStyleTest, NumbersAreCheckedAndTheDefaultFitsTheButtons) {
 
 TEST_F(ConsoleTest, MessageBoxShowsTheCaptionUpToItsFirstCrAndAnswersTheButton) {
   rec->answer = platform::Answer::No;
-  EXPECT_EQ(show_message_box(Text("Title\rrest"), Text("Line 1\r\nLine 2"), message_box_style(2, 4, 1)), 7);
+  EXPECT_EQ(show_message_box(Text("Title\rrest"), Text("Line 1\r\nLine 2"), message_box_style(2, 4, 2)), 7);
   ASSERT_EQ(rec->boxes.size(), 1u);
   EXPECT_EQ(rec->boxes[0].caption, "Title");
   EXPECT_EQ(rec->boxes[0].text, "Line 1\r\nLine 2");
   EXPECT_EQ(rec->boxes[0].buttons, platform::Buttons::YesNo);
   EXPECT_EQ(rec->boxes[0].icon, BoxIcon::Question);
+  EXPECT_EQ(rec->boxes[0].default_button, 2);  // the default button reaches the platform
   EXPECT_EQ(display_updates, 1);  // the display is brought up to date first
 }
 

@@ -25,6 +25,7 @@ struct Recorder : platform::HeadlessPlatform {
     std::string caption, text;
     platform::Buttons buttons;
     BoxIcon icon;
+    int32_t default_button;
   };
   std::vector<Box> boxes;
   platform::Answer answer = platform::Answer::No;
@@ -48,8 +49,8 @@ struct Recorder : platform::HeadlessPlatform {
   void set_caption(std::string_view text) override { captions.emplace_back(text); }
   void set_status_text(std::string_view text) override { statuses.emplace_back(text); }
   platform::Answer message_box(std::string_view caption, std::string_view text, platform::Buttons buttons,
-                               BoxIcon icon) override {
-    boxes.push_back({std::string(caption), std::string(text), buttons, icon});
+                               BoxIcon icon, int32_t default_button) override {
+    boxes.push_back({std::string(caption), std::string(text), buttons, icon, default_button});
     return answer;
   }
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <span>
 
 #include "platform/civil_time.h"
 #include "text/codepage.h"
@@ -154,25 +155,36 @@ void HeadlessPlatform::widget_list_clear(int32_t id) {
 }
 
 namespace {
-Answer default_answer(Buttons buttons) {
+// The answer of the default button: the n-th (1-based) button of the set, the first when n is
+// out of range.
+Answer default_answer(Buttons buttons, int32_t n) {
+  static const Answer ok[] = {Answer::Ok};
+  static const Answer ok_cancel[] = {Answer::Ok, Answer::Cancel};
+  static const Answer yes_no[] = {Answer::Yes, Answer::No};
+  static const Answer yes_no_cancel[] = {Answer::Yes, Answer::No, Answer::Cancel};
+  static const Answer retry_cancel[] = {Answer::Retry, Answer::Cancel};
+  static const Answer abort_retry_ignore[] = {Answer::Abort, Answer::Retry, Answer::Ignore};
+  std::span<const Answer> set = ok;
   switch (buttons) {
-    case Buttons::YesNo:
-    case Buttons::YesNoCancel: return Answer::Yes;
-    case Buttons::RetryCancel: return Answer::Retry;
-    case Buttons::AbortRetryIgnore: return Answer::Abort;
-    default: return Answer::Ok;
+    case Buttons::Ok: set = ok; break;
+    case Buttons::OkCancel: set = ok_cancel; break;
+    case Buttons::YesNo: set = yes_no; break;
+    case Buttons::YesNoCancel: set = yes_no_cancel; break;
+    case Buttons::RetryCancel: set = retry_cancel; break;
+    case Buttons::AbortRetryIgnore: set = abort_retry_ignore; break;
   }
+  return (n >= 1 && n <= static_cast<int32_t>(set.size())) ? set[n - 1] : set[0];
 }
 }  // namespace
 
 Answer HeadlessPlatform::message_box(std::string_view caption, std::string_view text, Buttons buttons,
-                                     BoxIcon) {
+                                     BoxIcon, int32_t default_button) {
   std::string out = "[" + cp1250_to_utf8(caption) + "] " + cp1250_to_utf8(text);
   if (out.empty() || out.back() != '\n') out += '\n';
   std::fflush(stdout);
   std::fwrite(out.data(), 1, out.size(), stderr);
   std::fflush(stderr);
-  return default_answer(buttons);
+  return default_answer(buttons, default_button);
 }
 
 bool HeadlessPlatform::input_dialog(std::string_view caption, std::string_view prompt, std::string&) {

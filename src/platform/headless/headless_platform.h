@@ -71,7 +71,7 @@ class HeadlessPlatform : public Platform {
   void widget_list_clear(int32_t id) override;
 
   Answer message_box(std::string_view caption, std::string_view text, Buttons buttons,
-                     BoxIcon icon) override;
+                     BoxIcon icon, int32_t default_button = 1) override;
   bool input_dialog(std::string_view caption, std::string_view prompt, std::string& text) override;
 
   bool console_open() override { return true; }
