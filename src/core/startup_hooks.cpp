@@ -4,6 +4,7 @@
 
 #include "base/shell.h"
 #include "core/message_loop.h"
+#include "core/timing_rows.h"
 #include "exec/compiler.h"
 #include "exec/exec.h"
 #include "functions/function_rows.h"
@@ -25,6 +26,7 @@ void startup_load(const uint8_t* base, int32_t size) { load_program(base, size);
 void startup_compile() {
   add_function_rows();
   add_ui_rows();
+  add_timing_rows();
   compile_all();
 }
 

@@ -1,0 +1,155 @@
+// The media file readers: what they take from well-formed files, and that damaged files are
+// refused without reading outside their bytes.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "asm/media_files.h"
+#include "asm_fixtures.h"
+#include "graphics/palette.h"
+
+namespace mokel::testing {
+namespace {
+
+using source::check_midi;
+using source::IndexedPicture;
+using source::read_bmp;
+using source::read_picture;
+using source::read_png;
+using source::read_wav;
+
+// Top row first: red, green / blue, key colour (0x00RRGGBB).
+const std::vector<uint32_t> kQuad = {0xFF0000, 0x00FF00, 0x0000FF, 0x95228C};
+// The same pixels as palette indexes, bottom row first.
+const std::vector<uint8_t> kQuadIndexes = {index_of(0xFF0000), 0, index_of(0x0000FF), index_of(0x00FF00)};
+
+TEST(MediaFiles, BmpDepthsAndRowOrders) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+  };
+  const Case cases[] = {
+      {"24 bits, bottom-up", bmp_file(2, 2, 24, kQuad)},
+      {"32 bits, bottom-up", bmp_file(2, 2, 32, kQuad)},
+      {"24 bits, top-down", bmp_file(2, 2, 24, kQuad, {}, true)},
+      {"8 bits with a colour table", bmp_file(2, 2, 8, {0, 1, 2, 3}, kQuad)},
+  };
+  for (const Case& c : cases) {
+    IndexedPicture pic;
+    std::string error;
+    ASSERT_TRUE(read_picture(c.file, pic, error)) << c.what << ": " << error;
+    EXPECT_EQ(pic.width, 2) << c.what;
+    EXPECT_EQ(pic.height, 2) << c.what;
+    EXPECT_EQ(pic.pixels, kQuadIndexes) << c.what;
+  }
+}
+
+TEST(MediaFiles, PngAlphaBelowHalfIsTransparent) {
+  std::vector<uint32_t> argb = {0x7FFF0000, 0x80FF0000, 0xFF95228C, 0xFFFFFFFF};
+  IndexedPicture pic;
+  std::string error;
+  ASSERT_TRUE(read_png(png_file(4, 1, argb), pic, error)) << error;
+  EXPECT_EQ(pic.pixels, (std::vector<uint8_t>{0, index_of(0x0000FF), 0, kWhiteIndex}));
+}
+
+TEST(MediaFiles, WavFormats) {
+  std::vector<uint8_t> stereo16 = {1, 2, 3, 4, 5, 6, 7, 8, 9};  // two frames and a stray byte
+  SoundRecord s;
+  std::string error;
+  ASSERT_TRUE(read_wav(wav_file(32000, 2, 16, stereo16), s, error)) << error;
+  EXPECT_EQ(s.rate, 32000);
+  EXPECT_EQ(s.channels, 2);
+  EXPECT_EQ(s.bits, 16);
+  EXPECT_EQ(s.format, 1);
+  EXPECT_EQ(s.data, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+  // A chunk before the format chunk is skipped; the odd-sized one is padded.
+  std::vector<uint8_t> w = wav_file(8000, 1, 8, {10, 20, 30});
+  std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  w.insert(w.begin() + 12, list.begin(), list.end());
+  ASSERT_TRUE(read_wav(w, s, error)) << error;
+  EXPECT_EQ(s.data, (std::vector<uint8_t>{10, 20, 30}));
+
+  struct Bad {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* message;
+  };
+  std::vector<uint8_t> float_wav = wav_file(8000, 1, 8, {1});
+  float_wav[20] = 3;  // format tag 3: IEEE float
+  std::vector<uint8_t> no_data = wav_file(8000, 1, 8, {});
+  no_data.resize(no_data.size() - 8);
+  const Bad bad[] = {
+      {"not PCM", float_wav, "not PCM"},
+      {"three channels", wav_file(8000, 3, 8, {1, 2, 3}), "3 channels"},
+      {"24 bits", wav_file(8000, 1, 24, {1, 2, 3}), "24 bits"},
+      {"no data chunk", no_data, "no 'data' chunk"},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_FALSE(read_wav(b.file, s, error)) << b.what;
+    EXPECT_NE(error.find(b.message), std::string::npos) << b.what << ": " << error;
+  }
+}
+
+TEST(MediaFiles, MidiNeedsHeaderAndTrack) {
+  std::string error;
+  EXPECT_TRUE(check_midi(midi_file(1), error)) << error;
+  std::vector<uint8_t> rmid = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
+  std::vector<uint8_t> smf = midi_file(1);
+  put32(rmid, static_cast<uint32_t>(smf.size()));
+  rmid.insert(rmid.end(), smf.begin(), smf.end());
+  EXPECT_TRUE(check_midi(rmid, error)) << error;
+  EXPECT_FALSE(check_midi(midi_file(0), error));
+  EXPECT_NE(error.find("no track"), std::string::npos);
+  std::vector<uint8_t> not_midi = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  EXPECT_FALSE(check_midi(not_midi, error));
+}
+
+// Every strict prefix of a well-formed file lacks data the reader needs, so each must be
+// refused; flipped bytes may or may not be refused, but never read out of bounds (the
+// sanitizer build checks that).
+TEST(MediaFiles, DamagedFilesAreRefusedSafely) {
+  struct Fixture {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int kind;  // 0 picture, 1 sound, 2 music
+  };
+  std::vector<uint32_t> argb(64, 0xFF123456);
+  const Fixture fixtures[] = {
+      {"png", png_file(8, 8, argb), 0},
+      {"bmp 8", bmp_file(3, 3, 8, std::vector<uint32_t>(9, 1), {0, 0xFFFFFF}), 0},
+      {"bmp 24", bmp_file(3, 3, 24, std::vector<uint32_t>(9, 0x123456)), 0},
+      {"bmp 32", bmp_file(3, 3, 32, std::vector<uint32_t>(9, 0x123456), {}, true), 0},
+      {"wav", wav_file(8000, 2, 16, std::vector<uint8_t>(16, 7)), 1},
+      {"midi", midi_file(2), 2},
+  };
+  auto read = [](int kind, const std::vector<uint8_t>& b, std::string& error) {
+    IndexedPicture pic;
+    SoundRecord snd;
+    return kind == 0 ? read_picture(b, pic, error) : kind == 1 ? read_wav(b, snd, error) : check_midi(b, error);
+  };
+  std::mt19937 rng(7);
+  for (const Fixture& f : fixtures) {
+    std::string error;
+    ASSERT_TRUE(read(f.kind, f.bytes, error)) << f.what << ": " << error;
+    for (size_t n = 0; n < f.bytes.size(); ++n) {
+      std::vector<uint8_t> cut(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+      EXPECT_FALSE(read(f.kind, cut, error)) << f.what << " cut to " << n << " bytes";
+    }
+    for (int trial = 0; trial < 300; ++trial) {
+      std::vector<uint8_t> noisy = f.bytes;
+      for (int k = 0; k < 3; ++k) noisy[rng() % noisy.size()] = static_cast<uint8_t>(rng());
+      read(f.kind, noisy, error);
+    }
+  }
+}
+
+TEST(MediaFiles, ReadFileReportsMissingFiles) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  EXPECT_FALSE(source::read_file_bytes("/nonexistent/dir/x.png", bytes, error));
+  EXPECT_NE(error.find("cannot open '/nonexistent/dir/x.png'"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace mokel::testing
