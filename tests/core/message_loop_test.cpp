@@ -92,3 +92,33 @@ TEST_F(MessageLoopTest, TimerMessagesResetTheInterpretersLoopCounter) {
 
 }  // namespace
 }  // namespace mokel
+
+#include "core/window_placement.h"
+
+namespace mokel {
+namespace {
+
+TEST(WindowPlacement, CentresOverTheWorkAreaOrAnotherWindowKeepingTheSize) {
+  auto owned = std::make_unique<platform::HeadlessPlatform>();
+  platform::HeadlessPlatform* p = owned.get();
+  platform::install(std::move(owned));
+  p->create_main_window(301, 201);
+  center_window(0, std::nullopt);  // work area 1024 x 740
+  platform::Rect r = p->window_rect(0);
+  EXPECT_EQ(r.left, 512 - 150);
+  EXPECT_EQ(r.top, 370 - 100);
+  EXPECT_EQ(r.right - r.left, 301);
+  platform::WidgetSpec spec;
+  spec.cls = platform::WidgetClass::Dialog;
+  spec.rect = {0, 0, 101, 51};
+  int32_t dialog = p->create_widget(spec);
+  center_window(dialog, 0);
+  platform::Rect d = p->window_rect(dialog);
+  EXPECT_EQ(d.left, (r.left + r.right) / 2 - 50);
+  EXPECT_EQ(d.top, (r.top + r.bottom) / 2 - 25);
+  EXPECT_EQ(d.bottom - d.top, 51);
+  platform::install(nullptr);
+}
+
+}  // namespace
+}  // namespace mokel
