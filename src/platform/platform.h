@@ -81,7 +81,7 @@ struct JoystickState {
 enum class WidgetClass : uint8_t { Window, Dialog, Button, CheckBox, RadioButton, GroupBox, Edit,
                                    Memo, ListBox, ComboBox, ComboEdit, Label, Table };
 
-struct WidgetSpec {
+struct WidgetDesc {
   WidgetClass cls = WidgetClass::Button;
   int32_t parent = 0;      // 0: the main window; another owned window's id
   Rect rect;               // in the parent's client pixels
@@ -137,7 +137,7 @@ class Platform {
   virtual bool read_joystick(int32_t index, JoystickState& out) = 0;
 
   // Widgets and owned windows. Ids are positive; 0 is the main window.
-  virtual int32_t create_widget(const WidgetSpec& spec) = 0;
+  virtual int32_t create_widget(const WidgetDesc& desc) = 0;
   virtual void destroy_widget(int32_t id) = 0;
   virtual void set_widget_text(int32_t id, std::string_view text) = 0;
   virtual std::string widget_text(int32_t id) = 0;

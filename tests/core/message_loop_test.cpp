@@ -108,10 +108,10 @@ TEST(WindowPlacement, CentresOverTheWorkAreaOrAnotherWindowKeepingTheSize) {
   EXPECT_EQ(r.left, 512 - 150);
   EXPECT_EQ(r.top, 370 - 100);
   EXPECT_EQ(r.right - r.left, 301);
-  platform::WidgetSpec spec;
-  spec.cls = platform::WidgetClass::Dialog;
-  spec.rect = {0, 0, 101, 51};
-  int32_t dialog = p->create_widget(spec);
+  platform::WidgetDesc desc;
+  desc.cls = platform::WidgetClass::Dialog;
+  desc.rect = {0, 0, 101, 51};
+  int32_t dialog = p->create_widget(desc);
   center_window(dialog, 0);
   platform::Rect d = p->window_rect(dialog);
   EXPECT_EQ(d.left, (r.left + r.right) / 2 - 50);

@@ -88,7 +88,7 @@ bool HeadlessPlatform::create_main_window(int32_t client_w, int32_t client_h) {
 Rect HeadlessPlatform::window_rect(int32_t window) {
   if (window == 0) return main_rect_;
   auto it = widgets_.find(window);
-  return it == widgets_.end() ? Rect{} : it->second.spec.rect;
+  return it == widgets_.end() ? Rect{} : it->second.desc.rect;
 }
 
 void HeadlessPlatform::move_window(int32_t window, int32_t left, int32_t top) {
@@ -96,7 +96,7 @@ void HeadlessPlatform::move_window(int32_t window, int32_t left, int32_t top) {
   if (!r) {
     auto it = widgets_.find(window);
     if (it == widgets_.end()) return;
-    r = &it->second.spec.rect;
+    r = &it->second.desc.rect;
   }
   int32_t w = r->right - r->left, h = r->bottom - r->top;
   *r = {left, top, left + w, top + h};
@@ -108,30 +108,30 @@ void HeadlessPlatform::present(const uint8_t*, int32_t, int32_t, int32_t, int32_
   presented_frames_++;
 }
 
-int32_t HeadlessPlatform::create_widget(const WidgetSpec& spec) {
+int32_t HeadlessPlatform::create_widget(const WidgetDesc& desc) {
   int32_t id = next_widget_id_++;
-  widgets_[id].spec = spec;
+  widgets_[id].desc = desc;
   return id;
 }
 
 void HeadlessPlatform::set_widget_text(int32_t id, std::string_view text) {
   auto it = widgets_.find(id);
-  if (it != widgets_.end()) it->second.spec.text = text;
+  if (it != widgets_.end()) it->second.desc.text = text;
 }
 
 std::string HeadlessPlatform::widget_text(int32_t id) {
   auto it = widgets_.find(id);
-  return it == widgets_.end() ? std::string() : it->second.spec.text;
+  return it == widgets_.end() ? std::string() : it->second.desc.text;
 }
 
 void HeadlessPlatform::set_widget_rect(int32_t id, const Rect& rect) {
   auto it = widgets_.find(id);
-  if (it != widgets_.end()) it->second.spec.rect = rect;
+  if (it != widgets_.end()) it->second.desc.rect = rect;
 }
 
 void HeadlessPlatform::show_widget(int32_t id, bool visible) {
   auto it = widgets_.find(id);
-  if (it != widgets_.end()) it->second.spec.visible = visible;
+  if (it != widgets_.end()) it->second.desc.visible = visible;
 }
 
 int32_t HeadlessPlatform::widget_state(int32_t id) {

@@ -57,7 +57,7 @@ class HeadlessPlatform : public Platform {
   void set_lock_state(int32_t vk, bool on) override { locks_[vk] = on; }
   bool read_joystick(int32_t, JoystickState& out) override { out = {}; return false; }
 
-  int32_t create_widget(const WidgetSpec& spec) override;
+  int32_t create_widget(const WidgetDesc& desc) override;
   void destroy_widget(int32_t id) override { widgets_.erase(id); }
   void set_widget_text(int32_t id, std::string_view text) override;
   std::string widget_text(int32_t id) override;
@@ -112,7 +112,7 @@ class HeadlessPlatform : public Platform {
 
  private:
   struct Widget {
-    WidgetSpec spec;
+    WidgetDesc desc;
     int32_t state = 0;
     std::vector<std::string> rows;
   };
