@@ -3,38 +3,21 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/calendar.h"
+
 namespace mokel {
 namespace {
 
-// Days since 1601-01-01 in the proleptic Gregorian calendar, counted in 400-year eras that
-// start on March 1 so the leap day ends each year of the era.
-constexpr int64_t days_from_civil(int64_t y, int32_t m, int32_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe;
-}
-
-constexpr int64_t kDay1601 = days_from_civil(1601, 1, 1);
-
 void civil_from_days(int64_t days_1601, int32_t& y, int32_t& m, int32_t& d) {
-  const int64_t z = days_1601 + kDay1601;
-  const int64_t era = z / 146097;  // never negative: the range starts in 1601
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int32_t>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int32_t>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int32_t>(yoe + era * 400 + (m <= 2));
+  int64_t year;
+  date_of_day(days_1601, year, m, d);
+  y = static_cast<int32_t>(year);
 }
 
 bool leap_year(int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 // 1601-01-01 to 1970-01-01, the start of the C library's clock.
-constexpr int64_t kUnixEpochSeconds = (days_from_civil(1970, 1, 1) - kDay1601) * 86400;
+constexpr int64_t kUnixEpochSeconds = days_since_1601(1970, 1, 1) * 86400;
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -54,11 +37,7 @@ int64_t cut_to_range(int64_t t) {
 
 }  // namespace
 
-const int64_t kFileTimeLimit = (days_from_civil(kLastYear + 1, 1, 1) - kDay1601) * kFileTimeUnitsPerDay;
-
-int64_t days_since_1601(int32_t year, int32_t month, int32_t day) {
-  return days_from_civil(year, month, day) - kDay1601;
-}
+const int64_t kFileTimeLimit = days_since_1601(kLastYear + 1, 1, 1) * kFileTimeUnitsPerDay;
 
 int32_t days_in_month(int32_t year, int32_t month) {
   static constexpr int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

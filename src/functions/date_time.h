@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "base/calendar.h"
+
 namespace mokel {
 
 // The fields of a split date-time, with the ranges a valid one has.
@@ -35,8 +37,6 @@ inline constexpr int32_t kLastYear = 30827;
 // The first file time past the range: 30828-01-01 00:00.
 extern const int64_t kFileTimeLimit;
 
-// Days from 1601-01-01 to the given valid date.
-int64_t days_since_1601(int32_t year, int32_t month, int32_t day);
 int32_t days_in_month(int32_t year, int32_t month);
 
 // Fields of file time t; false (out untouched) when t is negative or not below kFileTimeLimit.

@@ -8,8 +8,6 @@
 
 namespace mokel::platform {
 
-// Days from 1601-01-01 to the given date (month 1..12).
-int64_t days_since_1601(int64_t year, int32_t month, int32_t day);
 LocalTime local_time_from_ms(int64_t ms_since_1601);
 int64_t ms_from_local_time(const LocalTime& t);
 // The system's local time now, in ms since 1601.
