@@ -9,9 +9,15 @@ namespace mokel {
 
 namespace {
 
-enum : int { kBadRelease = 20, kNoPixels = 21, kBadSize = 22, kShortStream = 23 };
+enum : int { kNoPixels = 21, kBadSize = 22, kShortStream = 23 };
 
 PlatformIconRelease g_icon_release = nullptr;
+
+void drop_icon_handle(PixelData* d) {
+  if (d->icon_handle == nullptr) return;
+  if (g_icon_release) g_icon_release(d->icon_handle);
+  d->icon_handle = nullptr;
+}
 
 // The static empty records: 32 x 32 zero pixels, counted once on behalf of nobody.
 struct EmptyImage {
@@ -34,70 +40,14 @@ PixelData* PictureTraits::empty_record() {
   return &empty.record;
 }
 
-template <class Traits>
-ImageValue<Traits>::ImageValue() noexcept : d_(Traits::empty_record()) {
-  d_->ref_count++;
-}
-
-template <class Traits>
-ImageValue<Traits>::ImageValue(ImageValue&& other) noexcept : d_(other.d_) {
-  other.d_ = Traits::empty_record();
-  other.d_->ref_count++;
-}
-
-template <class Traits>
-ImageValue<Traits>& ImageValue<Traits>::operator=(const ImageValue& other) noexcept {
-  PixelData* old = d_;
-  d_ = other.d_;
-  d_->ref_count++;
-  release(old);
-  return *this;
-}
-
-template <class Traits>
-ImageValue<Traits>& ImageValue<Traits>::operator=(ImageValue&& other) noexcept {
-  if (this != &other) {
-    PixelData* old = d_;
-    d_ = other.d_;
-    other.d_ = Traits::empty_record();
-    other.d_->ref_count++;
-    release(old);
-  }
-  return *this;
-}
-
-template <class Traits>
-bool ImageValue<Traits>::is_empty() const {
-  return d_ == Traits::empty_record();
-}
-
-template <class Traits>
-void ImageValue<Traits>::drop_icon_handle(PixelData* d) {
-  if (d->icon_handle == nullptr) return;
-  if (g_icon_release) g_icon_release(d->icon_handle);
-  d->icon_handle = nullptr;
-}
-
-template <class Traits>
-void ImageValue<Traits>::release(PixelData* d) {
-  if (d->ref_count <= 0) {
-    internal_error(Traits::kModule, kBadRelease);
-    return;
-  }
-  if (--d->ref_count > 0) return;
-  // Only a miscounted static or image record can get here; neither may be freed.
-  if (d == Traits::empty_record() || d->state == PixelState::Packed) {
-    internal_error(Traits::kModule, kBadRelease);
-    d->ref_count = 1;
-    return;
-  }
+template <class Kind>
+void PixelRefTraits<Kind>::free_payload(PixelData* d) {
   drop_icon_handle(d);
   if (d->pixels == nullptr) {
-    internal_error(Traits::kModule, kNoPixels);
-  } else {
-    mokel::release(d->pixels);
+    internal_error(kModule, kNoPixels);
+    return;
   }
-  mokel::release(d);
+  mokel::release(d->pixels);
 }
 
 template <class Traits>
@@ -135,16 +85,7 @@ void ImageValue<Traits>::new_blank(int32_t width, int32_t height) {
   fix_size<Traits>(width, height);
   PixelData* d = new_record(width, height);
   std::memset(d->pixels, 0, static_cast<size_t>(int64_t{width} * height));
-  release(d_);
-  d_ = d;
-}
-
-template <class Traits>
-void ImageValue<Traits>::make_empty() {
-  PixelData* old = d_;
-  d_ = Traits::empty_record();
-  d_->ref_count++;
-  release(old);
+  d_.adopt(d);
 }
 
 template <class Traits>
@@ -159,7 +100,7 @@ template <class Traits>
 void ImageValue<Traits>::take_private(bool keep_pixels) {
   if (keep_pixels) unpack_value();
   if (d_->ref_count == 1 && d_->state != PixelState::Packed) {
-    drop_icon_handle(d_);
+    drop_icon_handle(d_.get());
     return;
   }
   PixelData* d = new_record(d_->width, d_->height);
@@ -167,8 +108,7 @@ void ImageValue<Traits>::take_private(bool keep_pixels) {
     d->state = d_->state;  // the copy shows the same pixels, so the class still holds
     std::memcpy(d->pixels, d_->pixels, static_cast<size_t>(pixel_count()));
   }
-  release(d_);
-  d_ = d;
+  d_.adopt(d);
 }
 
 template <class Traits>
@@ -223,6 +163,10 @@ PixelState ImageValue<Traits>::classify() {
   return d_->state;
 }
 
+template struct PixelRefTraits<IconTraits>;
+template struct PixelRefTraits<PictureTraits>;
+template class RefHandle<PixelRefTraits<IconTraits>>;
+template class RefHandle<PixelRefTraits<PictureTraits>>;
 template class ImageValue<IconTraits>;
 template class ImageValue<PictureTraits>;
 

@@ -19,6 +19,7 @@
 
 #include "values/handle_buf.h"
 #include "values/pixels.h"
+#include "values/ref_handle.h"
 
 namespace mokel {
 
@@ -37,16 +38,25 @@ void set_platform_icon_release(PlatformIconRelease fn);
 struct IconTraits;
 struct PictureTraits;
 
+// How the handle part counts and frees the pixel records of one image type (Kind is IconTraits
+// or PictureTraits).
+template <class Kind>
+struct PixelRefTraits {
+  using Record = PixelData;
+  static constexpr const char* kModule = Kind::kModule;
+  static constexpr int kBadRelease = 20;
+  static PixelData* empty_record() { return Kind::empty_record(); }
+  // A packed record still points into the program image, so it may never be freed.
+  static bool pinned(const PixelData* d) { return d->state == PixelState::Packed; }
+  static void free_payload(PixelData* d);  // the platform icon and the pixels
+};
+
 template <class Traits>
 class ImageValue {
  public:
-  ImageValue() noexcept;  // the empty value
-  ImageValue(const ImageValue& other) noexcept : d_(other.d_) { d_->ref_count++; }
-  // Leaves `other` empty, never without a record.
-  ImageValue(ImageValue&& other) noexcept;
-  ImageValue& operator=(const ImageValue& other) noexcept;
-  ImageValue& operator=(ImageValue&& other) noexcept;
-  ~ImageValue() { release(d_); }
+  // The empty value. Copies share the record; a move leaves the source empty, never without
+  // a record.
+  ImageValue() noexcept = default;
 
   // A packed value over a record of the program image: `record` is its 32-bit length field,
   // followed by that many bytes of packed pixels, all inside the image (the loader checked).
@@ -57,11 +67,11 @@ class ImageValue {
   // Icons ignore the size: they are 32 x 32. Sizes below 1 are reported and taken as 1.
   void new_blank(int32_t width = 32, int32_t height = 32);
   // Back to the shared empty value.
-  void make_empty();
+  void make_empty() { d_.make_empty(); }
 
-  const PixelData* record() const { return d_; }
-  bool same_record(const ImageValue& other) const { return d_ == other.d_; }
-  bool is_empty() const;
+  const PixelData* record() const { return d_.get(); }
+  bool same_record(const ImageValue& other) const { return d_.get() == other.d_.get(); }
+  bool is_empty() const { return d_.is_empty(); }
   int32_t width() const { return d_->width; }
   int32_t height() const { return d_->height; }
   int64_t pixel_count() const { return int64_t{d_->width} * d_->height; }
@@ -92,11 +102,9 @@ class ImageValue {
  private:
   explicit ImageValue(PixelData* d) noexcept : d_(d) {}
   static PixelData* new_record(int32_t width, int32_t height);
-  static void release(PixelData* d);
-  static void drop_icon_handle(PixelData* d);
   void take_private(bool keep_pixels);
 
-  PixelData* d_;
+  RefHandle<PixelRefTraits<Traits>> d_;
 };
 
 struct IconTraits {
@@ -112,6 +120,10 @@ struct PictureTraits {
 
 using Icon = ImageValue<IconTraits>;
 using Picture = ImageValue<PictureTraits>;
+extern template struct PixelRefTraits<IconTraits>;
+extern template struct PixelRefTraits<PictureTraits>;
+extern template class RefHandle<PixelRefTraits<IconTraits>>;
+extern template class RefHandle<PixelRefTraits<PictureTraits>>;
 extern template class ImageValue<IconTraits>;
 extern template class ImageValue<PictureTraits>;
 

@@ -12,6 +12,7 @@
 
 #include "values/handle_buf.h"
 #include "values/image_value.h"
+#include "values/ref_handle.h"
 
 namespace mokel {
 
@@ -26,14 +27,19 @@ struct MapData {
   MapCellValue* cells;    // width x height, row by row from the bottom
 };
 
+struct MapRefTraits {
+  using Record = MapData;
+  static constexpr const char* kModule = "BufMap";
+  static constexpr int kBadRelease = 20;
+  static MapData* empty_record();
+  static void free_payload(MapData* d);  // the cells, releasing their icons
+};
+extern template class RefHandle<MapRefTraits>;
+
 class Map {
  public:
-  Map() noexcept;  // the empty map
-  Map(const Map& other) noexcept : d_(other.d_) { d_->ref_count++; }
-  Map(Map&& other) noexcept;  // leaves `other` empty
-  Map& operator=(const Map& other) noexcept;
-  Map& operator=(Map&& other) noexcept;
-  ~Map() { release(d_); }
+  // The empty map. Copies share the record; a move leaves the source empty.
+  Map() noexcept = default;
 
   // Releases the record and takes a new private one of w x h cells holding the empty icon and
   // parameter 0. Sizes below 1 are reported and taken as 1.
@@ -42,9 +48,9 @@ class Map {
   // Before changing cells: a record held by this handle alone (its cells share the icons).
   void make_unique();
 
-  const MapData* record() const { return d_; }
-  bool same_record(const Map& other) const { return d_ == other.d_; }
-  bool is_empty() const;
+  const MapData* record() const { return d_.get(); }
+  bool same_record(const Map& other) const { return d_.get() == other.d_.get(); }
+  bool is_empty() const { return d_.is_empty(); }
   int32_t width() const { return d_->width; }
   int32_t height() const { return d_->height; }
   int64_t cell_count() const { return int64_t{d_->width} * d_->height; }
@@ -57,11 +63,9 @@ class Map {
   MapCellValue* writable_cells();
 
  private:
-  static MapData* empty_record();
   static MapData* new_record(int32_t width, int32_t height);
-  static void release(MapData* d);
 
-  MapData* d_;
+  RefHandle<MapRefTraits> d_;
 };
 
 struct MapBufTraits {

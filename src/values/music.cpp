@@ -8,60 +8,19 @@
 namespace mokel {
 
 namespace {
-enum : int { kBadRelease = 20, kBadLength = 22 };
-constexpr const char* kModule = "BufMus";
+enum : int { kBadLength = 22 };
+constexpr const char* kModule = MusicRefTraits::kModule;
 
 uint8_t* new_bytes(int32_t length) {
   return length > 0 ? static_cast<uint8_t*>(allocate(length)) : nullptr;
 }
 }  // namespace
 
-MusicData* Music::empty_record() {
+template class RefHandle<MusicRefTraits>;
+
+MusicData* MusicRefTraits::empty_record() {
   static MusicData empty{1, 0, 0, nullptr};
   return &empty;
-}
-
-Music::Music() noexcept : d_(empty_record()) { d_->ref_count++; }
-
-Music::Music(Music&& other) noexcept : d_(other.d_) {
-  other.d_ = empty_record();
-  other.d_->ref_count++;
-}
-
-Music& Music::operator=(const Music& other) noexcept {
-  MusicData* old = d_;
-  d_ = other.d_;
-  d_->ref_count++;
-  release(old);
-  return *this;
-}
-
-Music& Music::operator=(Music&& other) noexcept {
-  if (this != &other) {
-    MusicData* old = d_;
-    d_ = other.d_;
-    other.d_ = empty_record();
-    other.d_->ref_count++;
-    release(old);
-  }
-  return *this;
-}
-
-bool Music::is_empty() const { return d_ == empty_record(); }
-
-void Music::release(MusicData* d) {
-  if (d->ref_count <= 0) {
-    internal_error(kModule, kBadRelease);
-    return;
-  }
-  if (--d->ref_count > 0) return;
-  if (d == empty_record()) {  // only a miscount gets here; the static record stays
-    internal_error(kModule, kBadRelease);
-    d->ref_count = 1;
-    return;
-  }
-  mokel::release(d->data);
-  mokel::release(d);
 }
 
 Music Music::from_image(const uint8_t* data, int32_t size) {
@@ -71,13 +30,6 @@ Music Music::from_image(const uint8_t* data, int32_t size) {
   return Music(d);
 }
 
-void Music::make_empty() {
-  MusicData* old = d_;
-  d_ = empty_record();
-  d_->ref_count++;
-  release(old);
-}
-
 void Music::new_music(int32_t length) {
   if (length < 0) {
     internal_error(kModule, kBadLength);
@@ -85,8 +37,7 @@ void Music::new_music(int32_t length) {
   }
   auto* d = static_cast<MusicData*>(allocate(sizeof(MusicData)));
   *d = MusicData{1, length, 0, new_bytes(length)};
-  release(d_);
-  d_ = d;
+  d_.adopt(d);
 }
 
 void Music::make_unique() {
@@ -94,8 +45,7 @@ void Music::make_unique() {
   auto* d = static_cast<MusicData*>(allocate(sizeof(MusicData)));
   *d = MusicData{1, d_->size, d_->reserved, new_bytes(d_->size)};
   if (d->size > 0) std::memcpy(d->data, d_->data, static_cast<size_t>(d->size));
-  d_->ref_count--;  // still held by another handle (or the image)
-  d_ = d;
+  d_.leave_shared(d);  // still held by another handle (or the image)
 }
 
 uint8_t* Music::writable_data() {

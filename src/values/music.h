@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "values/handle_buf.h"
+#include "values/ref_handle.h"
 
 namespace mokel {
 
@@ -20,27 +21,32 @@ struct MusicData {
   uint8_t* data;      // size bytes; null when size is 0
 };
 
+struct MusicRefTraits {
+  using Record = MusicData;
+  static constexpr const char* kModule = "BufMus";
+  static constexpr int kBadRelease = 20;
+  static MusicData* empty_record();
+  static void free_payload(MusicData* d) { mokel::release(d->data); }
+};
+extern template class RefHandle<MusicRefTraits>;
+
 class Music {
  public:
-  Music() noexcept;  // the empty music
-  Music(const Music& other) noexcept : d_(other.d_) { d_->ref_count++; }
-  Music(Music&& other) noexcept;  // leaves `other` empty
-  Music& operator=(const Music& other) noexcept;
-  Music& operator=(Music&& other) noexcept;
-  ~Music() { release(d_); }
+  // The empty music. Copies share the record; a move leaves the source empty.
+  Music() noexcept = default;
 
   // Music whose `size` bytes stay in the program image at `data`.
   static Music from_image(const uint8_t* data, int32_t size);
 
-  void make_empty();
+  void make_empty() { d_.make_empty(); }
   // New private music of `length` bytes (undefined contents).
   void new_music(int32_t length);
   // Before any change: a record and data held by this handle alone.
   void make_unique();
 
-  const MusicData* record() const { return d_; }
-  bool same_record(const Music& other) const { return d_ == other.d_; }
-  bool is_empty() const;
+  const MusicData* record() const { return d_.get(); }
+  bool same_record(const Music& other) const { return d_.get() == other.d_.get(); }
+  bool is_empty() const { return d_.is_empty(); }
   int32_t size() const { return d_->size; }
   const uint8_t* data() const { return d_->data; }
   // The bytes for writing (after make_unique).
@@ -48,10 +54,8 @@ class Music {
 
  private:
   explicit Music(MusicData* d) noexcept : d_(d) {}
-  static MusicData* empty_record();
-  static void release(MusicData* d);
 
-  MusicData* d_;
+  RefHandle<MusicRefTraits> d_;
 };
 
 struct MusicBufTraits {

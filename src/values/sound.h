@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "values/handle_buf.h"
+#include "values/ref_handle.h"
 
 namespace mokel {
 
@@ -30,20 +31,25 @@ struct SoundData {
 
 inline constexpr int32_t kDefaultSoundRate = 22050;
 
+struct SoundRefTraits {
+  using Record = SoundData;
+  static constexpr const char* kModule = "BufSnd";
+  static constexpr int kBadRelease = 20;
+  static SoundData* empty_record();
+  static void free_payload(SoundData* d) { mokel::release(d->data); }
+};
+extern template class RefHandle<SoundRefTraits>;
+
 class Sound {
  public:
-  Sound() noexcept;  // the empty sound
-  Sound(const Sound& other) noexcept : d_(other.d_) { d_->ref_count++; }
-  Sound(Sound&& other) noexcept;  // leaves `other` empty
-  Sound& operator=(const Sound& other) noexcept;
-  Sound& operator=(Sound&& other) noexcept;
-  ~Sound() { release(d_); }
+  // The empty sound. Copies share the record; a move leaves the source empty.
+  Sound() noexcept = default;
 
   // A sound whose `size` sample bytes stay in the program image at `data`.
   static Sound from_image(const uint8_t* data, int32_t size, int32_t rate, uint32_t format,
                           int32_t channels, int32_t bits);
 
-  void make_empty();
+  void make_empty() { d_.make_empty(); }
   // A new private sound of `length` bytes (undefined samples), 22050 Hz, PCM, mono, 8 bits.
   void new_sound(int32_t length);
   // Before any change: a record and data held by this handle alone.
@@ -51,9 +57,9 @@ class Sound {
   // Private, then `length` bytes keeping the old ones; a negative length is taken as 0.
   void resize(int32_t length);
 
-  const SoundData* record() const { return d_; }
-  bool same_record(const Sound& other) const { return d_ == other.d_; }
-  bool is_empty() const;
+  const SoundData* record() const { return d_.get(); }
+  bool same_record(const Sound& other) const { return d_.get() == other.d_.get(); }
+  bool is_empty() const { return d_.is_empty(); }
   int32_t size() const { return d_->size; }
   int32_t rate() const { return d_->rate; }
   uint32_t format() const { return d_->format; }
@@ -65,10 +71,8 @@ class Sound {
 
  private:
   explicit Sound(SoundData* d) noexcept : d_(d) {}
-  static SoundData* empty_record();
-  static void release(SoundData* d);
 
-  SoundData* d_;
+  RefHandle<SoundRefTraits> d_;
 };
 
 struct SoundBufTraits {

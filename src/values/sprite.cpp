@@ -1,15 +1,13 @@
 #include "values/sprite.h"
 
-#include <new>
-
 #include "base/runtime_error.h"
 #include "memory/memory.h"
 
 namespace mokel {
 
 namespace {
-enum : int { kBadRelease = 20, kBadSize = 22 };
-constexpr const char* kModule = "BufSprt";
+enum : int { kBadSize = 22 };
+constexpr const char* kModule = SpriteDefRefTraits::kModule;
 
 struct EmptyDef {
   Picture picture;
@@ -19,63 +17,22 @@ struct EmptyDef {
 
 SpriteDefData* new_record(int32_t phases, int32_t directions) {
   auto* d = static_cast<SpriteDefData*>(allocate(sizeof(SpriteDefData)));
-  const int64_t n = int64_t{phases} * directions;
-  auto* pictures = static_cast<Picture*>(allocate(n * static_cast<int64_t>(sizeof(Picture))));
-  for (int64_t i = 0; i < n; i++) new (pictures + i) Picture();
+  Picture* pictures = new_handle_array<Picture>(int64_t{phases} * directions);
   *d = SpriteDefData{1, phases, directions, 1, kSpriteDefaultDelay, kSpriteDefaultLevel,
                      kSpriteDefaultSteps, pictures};
   return d;
 }
 }  // namespace
 
-SpriteDefData* SpriteDef::empty_record() {
+template class RefHandle<SpriteDefRefTraits>;
+
+SpriteDefData* SpriteDefRefTraits::empty_record() {
   static EmptyDef* empty = new EmptyDef;  // never destroyed: handles may outlive statics
   return &empty->record;
 }
 
-SpriteDef::SpriteDef() noexcept : d_(empty_record()) { d_->ref_count++; }
-
-SpriteDef::SpriteDef(SpriteDef&& other) noexcept : d_(other.d_) {
-  other.d_ = empty_record();
-  other.d_->ref_count++;
-}
-
-SpriteDef& SpriteDef::operator=(const SpriteDef& other) noexcept {
-  SpriteDefData* old = d_;
-  d_ = other.d_;
-  d_->ref_count++;
-  release(old);
-  return *this;
-}
-
-SpriteDef& SpriteDef::operator=(SpriteDef&& other) noexcept {
-  if (this != &other) {
-    SpriteDefData* old = d_;
-    d_ = other.d_;
-    other.d_ = empty_record();
-    other.d_->ref_count++;
-    release(old);
-  }
-  return *this;
-}
-
-bool SpriteDef::is_empty() const { return d_ == empty_record(); }
-
-void SpriteDef::release(SpriteDefData* d) {
-  if (d->ref_count <= 0) {
-    internal_error(kModule, kBadRelease);
-    return;
-  }
-  if (--d->ref_count > 0) return;
-  if (d == empty_record()) {  // only a miscount gets here; the static record stays
-    internal_error(kModule, kBadRelease);
-    d->ref_count = 1;
-    return;
-  }
-  const int64_t n = int64_t{d->phases} * d->directions;
-  for (int64_t i = 0; i < n; i++) d->pictures[i].~Picture();
-  mokel::release(d->pictures);
-  mokel::release(d);
+void SpriteDefRefTraits::free_payload(SpriteDefData* d) {
+  free_handle_array(d->pictures, int64_t{d->phases} * d->directions);
 }
 
 void SpriteDef::new_def(int32_t phases, int32_t directions) {
@@ -84,9 +41,7 @@ void SpriteDef::new_def(int32_t phases, int32_t directions) {
     if (phases < 1) phases = 1;
     if (directions < 1) directions = 1;
   }
-  SpriteDefData* d = new_record(phases, directions);
-  release(d_);
-  d_ = d;
+  d_.adopt(new_record(phases, directions));
 }
 
 void SpriteDef::make_unique() {
@@ -100,12 +55,11 @@ void SpriteDef::make_unique() {
   d->delay = d_->delay;
   d->level = d_->level;
   d->steps = d_->steps;
-  d_->ref_count--;  // still held by another handle
-  d_ = d;
+  d_.leave_shared(d);
 }
 
 const Picture& SpriteDef::picture_at(int64_t i) const {
-  if (i < 0 || i >= picture_count()) return empty_record()->pictures[0];
+  if (i < 0 || i >= picture_count()) return SpriteDefRefTraits::empty_record()->pictures[0];
   return d_->pictures[i];
 }
 

@@ -14,6 +14,7 @@
 
 #include "values/handle_buf.h"
 #include "values/image_value.h"
+#include "values/ref_handle.h"
 
 namespace mokel {
 
@@ -32,14 +33,19 @@ inline constexpr int32_t kSpriteDefaultDelay = 55;
 inline constexpr int32_t kSpriteDefaultLevel = 1000;
 inline constexpr double kSpriteDefaultSteps = 8.0;
 
+struct SpriteDefRefTraits {
+  using Record = SpriteDefData;
+  static constexpr const char* kModule = "BufSprt";
+  static constexpr int kBadRelease = 20;
+  static SpriteDefData* empty_record();
+  static void free_payload(SpriteDefData* d);  // the phase pictures
+};
+extern template class RefHandle<SpriteDefRefTraits>;
+
 class SpriteDef {
  public:
-  SpriteDef() noexcept;  // the empty definition
-  SpriteDef(const SpriteDef& other) noexcept : d_(other.d_) { d_->ref_count++; }
-  SpriteDef(SpriteDef&& other) noexcept;  // leaves `other` empty
-  SpriteDef& operator=(const SpriteDef& other) noexcept;
-  SpriteDef& operator=(SpriteDef&& other) noexcept;
-  ~SpriteDef() { release(d_); }
+  // The empty definition. Copies share the record; a move leaves the source empty.
+  SpriteDef() noexcept = default;
 
   // Releases the record and takes a new private definition of p phases and d directions with
   // the defaults (rest phases 1, delay 55, level 1000, steps 8, empty pictures). Counts below 1
@@ -48,9 +54,9 @@ class SpriteDef {
   // Before changing the definition: a record held by this handle alone.
   void make_unique();
 
-  const SpriteDefData* record() const { return d_; }
-  bool same_record(const SpriteDef& other) const { return d_ == other.d_; }
-  bool is_empty() const;
+  const SpriteDefData* record() const { return d_.get(); }
+  bool same_record(const SpriteDef& other) const { return d_.get() == other.d_.get(); }
+  bool is_empty() const { return d_.is_empty(); }
   int32_t phases() const { return d_->phases; }
   int32_t directions() const { return d_->directions; }
   int32_t rest_phases() const { return d_->rest_phases; }
@@ -73,10 +79,7 @@ class SpriteDef {
   void set_picture(int64_t i, const Picture& picture);  // ignored outside the grid
 
  private:
-  static SpriteDefData* empty_record();
-  static void release(SpriteDefData* d);
-
-  SpriteDefData* d_;
+  RefHandle<SpriteDefRefTraits> d_;
 };
 
 // One SpriteBuf slot: a definition and the figure's state on the screen.
