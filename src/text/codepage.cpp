@@ -1,35 +1,22 @@
 // Code page 1250 conversions, table driven.
 //
-// ICU's converter is opened once, on first use, to fill two tables: one byte for every UTF-16
-// code unit and one UTF-16 unit for every byte. After that a conversion is a table look-up per
-// character and ASCII passes straight through. ICU's own substitution for unmapped characters
-// is 0x1A; the converter is told to substitute '?' instead, which is what the code page's
-// default character is, while a genuine U+001A still maps to 0x1A.
+// ICU's converter is opened once, on first use, to fill the table of one UTF-16 unit for every
+// byte; the table of one byte for every UTF-16 code unit is its inverse, with '?' (the code
+// page's default character) for every unit the code page lacks, while a genuine U+001A still
+// maps to 0x1A. After that a conversion is a table look-up per character and ASCII passes
+// straight through.
 #include "text/codepage.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <array>
-#include <vector>
 
 namespace mokel {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-
-// Writes '?' for every unit the code page lacks. ICU's own substituting callback writes
-// nothing for default-ignorable characters (U+200B, U+FEFF, ...), which would break the one
-// byte per unit rule.
-void substitute_question_mark(const void*, UConverterFromUnicodeArgs* args, const UChar*,
-                              int32_t, UChar32, UConverterCallbackReason reason,
-                              UErrorCode* status) {
-  if (reason > UCNV_IRREGULAR) return;  // reset, close and clone need nothing
-  *status = U_ZERO_ERROR;
-  ucnv_cbFromUWriteBytes(args, "?", 1, 0, status);
-}
 
 struct Cp1250Tables {
   std::array<char, 0x10000> from_utf16{};
@@ -45,14 +32,10 @@ struct Cp1250Tables {
       fill_ascii_only();
       return;
     }
-    bool ok = fill_from_utf16(cnv);
-    if (ok) fill_to_utf16(cnv);
+    fill_to_utf16(cnv);
     ucnv_close(cnv);
-    if (!ok) {
-      fill_ascii_only();
-      return;
-    }
     drop_c1_placeholders();
+    fill_from_utf16();
     fill_case_maps();
   }
 
@@ -74,10 +57,7 @@ struct Cp1250Tables {
   // C1 units have no mapping and the bytes read as U+FFFD.
   void drop_c1_placeholders() {
     for (int b = 0x80; b < 0xA0; ++b) {
-      if (to_utf16[b] == b) {
-        to_utf16[b] = kReplacement;
-        from_utf16[b] = '?';
-      }
+      if (to_utf16[b] == b) to_utf16[b] = kReplacement;
     }
   }
 
@@ -88,26 +68,15 @@ struct Cp1250Tables {
     fill_case_maps();
   }
 
-  // All non-surrogate units go through the converter in one call; a single-byte code page
-  // gives exactly one byte per unit, the substitute included. Surrogate halves on their own
-  // have no mapping.
-  bool fill_from_utf16(UConverter* cnv) {
-    std::vector<UChar> units;
-    units.reserve(0x10000 - 0x800);
-    for (int u = 0; u < 0x10000; ++u) {
-      if (u < 0xD800 || u > 0xDFFF) units.push_back(UChar(u));
+  // A single-byte code page maps each of its characters to one byte and back, so the table
+  // from UTF-16 is the inverse of the 256-entry table; every other unit (surrogate halves
+  // included) has no mapping. Inverting 256 entries instead of converting 63 488 units
+  // through the converter is most of the start-up time of a small program.
+  void fill_from_utf16() {
+    from_utf16.fill('?');
+    for (int b = 0; b < 256; ++b) {
+      if (to_utf16[b] != kReplacement) from_utf16[to_utf16[b]] = char(b);
     }
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(cnv, substitute_question_mark, nullptr, nullptr, nullptr, &status);
-    std::vector<char> bytes(units.size() + 16);
-    int32_t n = ucnv_fromUChars(cnv, bytes.data(), int32_t(bytes.size()), units.data(),
-                                int32_t(units.size()), &status);
-    if (U_FAILURE(status) || size_t(n) != units.size()) return false;
-    size_t k = 0;
-    for (int u = 0; u < 0x10000; ++u) {
-      from_utf16[u] = (u >= 0xD800 && u <= 0xDFFF) ? '?' : bytes[k++];
-    }
-    return true;
   }
 
   // Byte by byte, stopping at the first unassigned byte, so an unassigned byte is told apart

@@ -16,9 +16,6 @@ void ValueStore::reset() {
   lists.clear();
 }
 
-ValueStore& value_store() {
-  static ValueStore* store = new ValueStore;
-  return *store;
-}
+ValueStore* const g_value_store = new ValueStore;
 
 }  // namespace mokel

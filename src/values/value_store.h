@@ -30,7 +30,10 @@ struct ValueStore {
 };
 
 // The one store of the process (never destroyed, so no value outlives its buffer at exit).
-ValueStore& value_store();
+// Handlers reach it on every variable access, so the access is a plain load: the store is
+// created during static initialisation, before anything can run a program.
+extern ValueStore* const g_value_store;
+inline ValueStore& value_store() { return *g_value_store; }
 
 inline RealBuf& real_buf() { return value_store().reals; }
 inline LogicBuf& logic_buf() { return value_store().logic; }
