@@ -1,0 +1,6 @@
+-- Recursive Fibonacci through a function with one input and one output.
+local function fib(n)
+  if n < 2 then return n end
+  return fib(n - 1) + fib(n - 2)
+end
+print(fib(36))
