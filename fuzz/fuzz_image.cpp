@@ -68,37 +68,6 @@ void* run_one(void* arg) {
   return nullptr;
 }
 
-// A grid with one side below 1 stands for no cells or pictures at all, so its record carries
-// none, yet the loader corrects only that side and keeps the other: eight bytes can ask for a
-// map of 2^31 cells (fuzz/crashes/map-side-below-one.mok) and a 32-byte sprite head for 2^31
-// phase pictures (fuzz/crashes/sprite-count-below-one.mok).
-bool corrected_grid_too_large(int32_t a, int32_t b) {
-  if (a >= 1 && b >= 1) return false;
-  return int64_t{a < 1 ? 1 : a} * (b < 1 ? 1 : b) > 4096;
-}
-
-// Inputs that reach an open fault, reported and waiting for its fix, are skipped so that the
-// fuzzer keeps looking elsewhere instead of finding the same one again. Remove a check here
-// as soon as its fault is fixed; fuzz/crashes/ holds the input that showed it.
-bool known_open_fault(const uint8_t* data, size_t size) {
-  mokel::ImageReader image(data, static_cast<int64_t>(size));
-  mokel::ByteCursor maps = image.section_cursor(mokel::kSecMap);
-  mokel::MapView map;
-  for (int32_t k = 0; k < image.section_count(mokel::kSecMap) && mokel::read_map(maps, map); k++) {
-    if (corrected_grid_too_large(map.width, map.height)) return true;
-  }
-  mokel::ByteCursor sprites = image.section_cursor(mokel::kSecSprite);
-  mokel::SpriteHead head;
-  mokel::PackedView picture;
-  for (int32_t k = 0; k < image.section_count(mokel::kSecSprite) && mokel::read_sprite_head(sprites, head); k++) {
-    if (corrected_grid_too_large(head.phases, head.directions)) return true;
-    for (int64_t i = 0; i < head.picture_count(); i++) {
-      if (!mokel::read_packed(sprites, picture)) return false;
-    }
-  }
-  return false;
-}
-
 timespec deadline_after(long ms) {
   timespec t;
   clock_gettime(CLOCK_REALTIME, &t);
@@ -121,7 +90,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (known_open_fault(data, size)) return -1;  // -1: not worth keeping in the corpus
   Job job{data, size};
   pthread_attr_t attr;
   pthread_t thread;

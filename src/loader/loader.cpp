@@ -120,11 +120,19 @@ void add_default_icon() {
   icon_buf().append_value(icon);
 }
 
+// A side below 1 is corrected to 1 and the record then carries no cells, so the corrected grid
+// must still be one the section could have held; otherwise a few bytes could ask for a map of
+// hundreds of millions of cells.
+bool map_grid_fits(const MapView& view, int64_t section_size) {
+  const int64_t cells = int64_t{view.width < 1 ? 1 : view.width} * (view.height < 1 ? 1 : view.height);
+  return cells <= section_size / 8;
+}
+
 void load_maps(const ImageReader& image) {
   SectionWalk walk(image, kSecMap);
   MapView view;
   while (walk.more()) {
-    if (!read_map(walk.cursor(), view)) {
+    if (!read_map(walk.cursor(), view) || !map_grid_fits(view, image.section_size(kSecMap))) {
       walk.damaged();
       break;
     }
@@ -191,6 +199,11 @@ bool load_sprite_pictures(ByteCursor& cursor, const SpriteHead& head, SpriteDef&
   return true;
 }
 
+// The number of phase pictures once counts below 1 are corrected to 1.
+int64_t corrected_picture_count(const SpriteHead& head) {
+  return int64_t{head.phases < 1 ? 1 : head.phases} * (head.directions < 1 ? 1 : head.directions);
+}
+
 void load_sprites(const ImageReader& image) {
   SectionWalk walk(image, kSecSprite);
   SpriteHead head;
@@ -198,7 +211,7 @@ void load_sprites(const ImageReader& image) {
     ByteCursor& cursor = walk.cursor();
     // Each phase picture takes at least its 4-byte length, so a count beyond that cannot be
     // real; checking first keeps a damaged count from allocating a huge definition.
-    if (!read_sprite_head(cursor, head) || head.picture_count() > cursor.remaining() / 4) {
+    if (!read_sprite_head(cursor, head) || corrected_picture_count(head) > cursor.remaining() / 4) {
       walk.damaged();
       break;
     }

@@ -16,6 +16,11 @@ void ValueStore::reset() {
   lists.clear();
 }
 
-ValueStore* const g_value_store = new ValueStore;
+constinit ValueStore* g_value_store = nullptr;
+
+ValueStore& create_value_store() {
+  if (!g_value_store) g_value_store = new ValueStore;
+  return *g_value_store;
+}
 
 }  // namespace mokel

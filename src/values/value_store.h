@@ -30,10 +30,12 @@ struct ValueStore {
 };
 
 // The one store of the process (never destroyed, so no value outlives its buffer at exit).
-// Handlers reach it on every variable access, so the access is a plain load: the store is
-// created during static initialisation, before anything can run a program.
-extern ValueStore* const g_value_store;
-inline ValueStore& value_store() { return *g_value_store; }
+// Handlers reach it on every variable access, so the access is a load and a test: the
+// pointer is null until the first use creates the store (so no static initialiser can find
+// it missing).
+extern ValueStore* g_value_store;
+ValueStore& create_value_store();
+inline ValueStore& value_store() { return g_value_store ? *g_value_store : create_value_store(); }
 
 inline RealBuf& real_buf() { return value_store().reals; }
 inline LogicBuf& logic_buf() { return value_store().logic; }

@@ -595,3 +595,40 @@ TEST_F(LoaderTest, AnImageCutAnywhereLoadsWhatItHolds) {
 
 }  // namespace
 }  // namespace mokel
+
+namespace mokel {
+namespace {
+
+std::vector<uint8_t> fixture(const char* name) {
+  std::string path = std::string(MOKEL_SOURCE_DIR) + "/tests/loader/fixtures/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::vector<uint8_t> bytes;
+  if (!f) return bytes;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(f);
+  return bytes;
+}
+
+// A side below 1 is corrected to 1, and the record then holds no cells or pictures: a few
+// bytes asking for 0 x 200 000 000 must not become a grid of 200 million entries.
+TEST_F(LoaderTest, AGridWithASideBelowOneCannotGrowHugeWhenCorrected) {
+  struct Case { const char* file; int32_t section; };
+  const Case cases[] = {{"map-side-below-one.mok", kSecMap}, {"sprite-count-below-one.mok", kSecSprite}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = fixture(c.file);
+    ASSERT_GT(bytes.size(), 500u) << c.file;
+    load_bytes(bytes);
+    std::vector<std::string> r = reported();
+    EXPECT_NE(std::find(r.begin(), r.end(), "Load " + std::to_string(kLoadSizeCheck + c.section)), r.end())
+        << c.file;
+    for (int32_t i = 0; i < map_buf().count(); i++) EXPECT_LE(map_buf().get(i).cell_count(), 1000) << c.file;
+    for (int32_t i = 0; i < sprite_buf().count(); i++) {
+      const SpriteDef& d = sprite_buf().get(i).def;
+      EXPECT_LE(int64_t{d.phases()} * d.directions(), 1000) << c.file;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mokel
