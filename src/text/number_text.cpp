@@ -87,6 +87,21 @@ int mantissa_digits(double m, char* digits) {
   return e;
 }
 
+// A whole number of magnitude below 10^8, not zero, as its decimal digits.
+int format_small_whole(double x, char* out) {
+  uint32_t v = static_cast<uint32_t>(std::fabs(x));
+  char digits[8];
+  int n = 0;
+  while (v != 0) {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  char* p = out;
+  if (x < 0) *p++ = '-';
+  while (n > 0) *p++ = digits[--n];
+  return static_cast<int>(p - out);
+}
+
 // The text of x into out (at least 32 bytes); returns its length.
 int format_number(double x, char* out) {
   const uint64_t bits = bits_of(x);
@@ -94,6 +109,10 @@ int format_number(double x, char* out) {
   if (x == 0 || std::isnan(x)) return copy_text(out, "0");
   // The digit steps give nothing sensible for it; the marker reads back as +infinity.
   if (bits == kMinusInfinityBits) return copy_text(out, "-1#INF");
+  // Whole numbers below 10^8, the counters and indexes programs print most, come out of the
+  // digit steps as their plain digits; writing them directly gives the same text for less.
+  const double magnitude = std::fabs(x);
+  if (magnitude < 1e8 && magnitude == std::trunc(magnitude)) return format_small_whole(x, out);
 
   char d[15];
   const int e = mantissa_digits(std::fabs(x), d);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace mokel {
 namespace {
@@ -66,6 +67,24 @@ TEST(NumberToText, Examples) {
     EXPECT_LE(out.length(), kMaxNumberText);
     EXPECT_EQ(std::string(number_to_text(c.x).view()), c.text);
   }
+}
+
+// Whole numbers take a short path; their texts must be the plain digits the general steps give,
+// on both sides of where the short path ends.
+TEST(NumberToText, WholeNumbersArePlainDigitsAroundTheShortPathsEdge) {
+  const double cases[] = {1, -1, 7, 10, 99, 100, 12345678, -12345678, 99999999, -99999999,
+                          100000000, -100000000, 100000001, 123456789012345.0};
+  for (double x : cases) {
+    EXPECT_EQ(std::string(number_to_text(x).c_str()), std::to_string(static_cast<long long>(x))) << x;
+  }
+  uint64_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    long long v = static_cast<long long>((state >> 33) % 200000000ULL) - 100000000LL;
+    EXPECT_EQ(std::string(number_to_text(static_cast<double>(v)).c_str()), std::to_string(v));
+  }
+  EXPECT_EQ(std::string(number_to_text(0.5).c_str()), "0.5");
+  EXPECT_EQ(std::string(number_to_text(-2.25).c_str()), "-2.25");
 }
 
 TEST(TextToNumber, Examples) {
