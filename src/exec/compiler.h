@@ -58,6 +58,8 @@ void truncate(int32_t count);
 inline ExecItem& exec_item(int32_t i) { return exec_array.items[i]; }
 // The double a number constant item holds.
 double number_constant_of(const ExecItem& item);
+// The handler emit_number emits (for code that reads constant items in place).
+long double exec_number_constant();
 
 // ---- The compile functions -----------------------------------------------------------------
 

@@ -46,13 +46,9 @@ void truncate(int32_t count) {
   if (count >= 0 && count < exec_array.count) exec_array.count = count;
 }
 
-namespace {
-
 long double exec_number_constant() {
   return number_constant_of(own_item());
 }
-
-}  // namespace
 
 double number_constant_of(const ExecItem& item) {
   uint64_t bits = uint64_t(uint32_t(item.data)) | (uint64_t(uint32_t(item.param)) << 32);

@@ -7,6 +7,7 @@
 // holds (the distance to the end of the sequence). A skipped operand has no effect at all.
 #include "exec/compiler.h"
 #include "functions/function_rows.h"
+#include "functions/operand_pair.h"
 #include "text/text.h"
 #include "values/value_store.h"
 
@@ -145,6 +146,32 @@ uint8_t exec_true() { return 1; }
 uint8_t exec_false() { return 0; }
 uint8_t exec_logic_not() { return run_logic() ? 0 : 1; }
 
+// Two simple operands are read in place by the comparison itself.
+template <bool (*Rel)(double, double)>
+uint8_t exec_fused_compare() {
+  double a, b;
+  fused_operands(a, b);
+  return Rel(a, b) ? 1 : 0;
+}
+
+template <bool (*Rel)(double, double)>
+bool compile_fused_compare(int32_t i, const CompileRow& row) {
+  return compile_operand_pair(i, row, compile_number, exec_fused_compare<Rel>);
+}
+
+// A comparison row whose two-operand form may be fused.
+template <bool (*Rel)(double, double)>
+CompileRow fusable_compare(int32_t code) {
+  CompileRow r;
+  r.code = code;
+  r.form = Form::Custom;
+  r.operand = ExprType::Number;
+  r.handler = exec_number_chain<Rel>;
+  r.handler2 = exec_number_with_zero<Rel>;
+  r.custom = compile_fused_compare<Rel>;
+  return r;
+}
+
 CompileRow list(int32_t code, ExprType operand, HandlerRef many, HandlerRef one) {
   CompileRow r;
   r.code = code;
@@ -159,12 +186,12 @@ const std::vector<CompileRow>& rows() {
   using E = ExprType;
   static const std::vector<CompileRow> kRows = [] {
     std::vector<CompileRow> r = {
-        list(29, E::Number, exec_number_chain<eq>, exec_number_with_zero<eq>),
-        list(30, E::Number, exec_number_chain<ne>, exec_number_with_zero<ne>),
-        list(31, E::Number, exec_number_chain<ge>, exec_number_with_zero<ge>),
-        list(32, E::Number, exec_number_chain<le>, exec_number_with_zero<le>),
-        list(33, E::Number, exec_number_chain<gt>, exec_number_with_zero<gt>),
-        list(34, E::Number, exec_number_chain<lt>, exec_number_with_zero<lt>),
+        fusable_compare<eq>(29),
+        fusable_compare<ne>(30),
+        fusable_compare<ge>(31),
+        fusable_compare<le>(32),
+        fusable_compare<gt>(33),
+        fusable_compare<lt>(34),
         list(239, E::Text, exec_text_chain<text_eq>, exec_text_is_empty),
         list(288, E::Text, exec_text_chain<text_after>, exec_text_not_empty),
         list(240, E::Icon, exec_icon_chain, exec_icon_is_first),

@@ -8,6 +8,7 @@
 #include "funcs/func_table.h"
 #include "functions/date_time.h"
 #include "functions/function_rows.h"
+#include "functions/operand_pair.h"
 #include "functions/number_math.h"
 #include "functions/text_ops.h"
 #include "image/image_format.h"
@@ -166,6 +167,32 @@ constexpr ParamSpec kTimeMakeParams[] = {
     {P + 491, ExprType::Number, 0},    {P + 492, ExprType::Number, 0}, {P + 493, ExprType::Number, 0},
     {P + 494, ExprType::Number, 0}};
 
+// Two simple operands are read in place by the operation itself.
+template <Num (*Step)(Num, Num)>
+Num exec_fused_fold() {
+  double a, b;
+  fused_operands(a, b);
+  return Step(a, b);
+}
+
+template <Num (*Step)(Num, Num)>
+bool compile_fused_fold(int32_t i, const CompileRow& row) {
+  return compile_operand_pair(i, row, compile_number, exec_fused_fold<Step>);
+}
+
+// A list row whose two-operand form may be fused.
+template <Num (*Step)(Num, Num)>
+CompileRow fusable_list(int32_t code, HandlerRef one) {
+  CompileRow r;
+  r.code = code;
+  r.form = Form::Custom;
+  r.operand = ExprType::Number;
+  r.handler = exec_fold<Step>;
+  r.handler2 = one;
+  r.custom = compile_fused_fold<Step>;
+  return r;
+}
+
 CompileRow list(int32_t code, HandlerRef many, HandlerRef one) {
   CompileRow r;
   r.code = code;
@@ -201,9 +228,9 @@ CompileRow plain(int32_t code, HandlerRef h) {
 std::vector<CompileRow> build_rows() {
   using E = ExprType;
   std::vector<CompileRow> rows = {
-      list(39, exec_fold<add>, exec_operand),
-      list(40, exec_fold<subtract>, exec_negate),
-      list(41, exec_fold<multiply>, exec_operand),
+      fusable_list<add>(39, exec_operand),
+      fusable_list<subtract>(40, exec_negate),
+      fusable_list<multiply>(41, exec_operand),
       list(42, exec_fold<divide>, exec_reciprocal),
       list(89, exec_fold<number_modulo>, exec_operand),
       list(111, exec_fold<number_power>, exec_operand),

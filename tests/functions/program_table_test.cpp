@@ -171,3 +171,47 @@ TEST(ProgramTable, TextFunctions) {
 
 }  // namespace
 }  // namespace mokel
+
+namespace mokel {
+namespace {
+
+// Two-operand operations on constants and plain variables read their operands in place; the
+// results must be those of the general handlers, whatever the operands' kinds and order.
+TEST(ProgramTable, TwoSimpleOperandsGiveTheSameResultsAsTheGeneralForm) {
+  const char* source = R"(number g = 7
+number bad = nan
+list column size 3
+  number cell = 5
+
+function f
+  in number p = 4
+  number l = 2
+  console_write (text_join (number_text (sum l g)) " " (number_text (difference p 10)) " ")
+  console_write (text_join (number_text (product l p)) " " (number_text (difference 1 l)) " ")
+  console_write (text_join (number_text (sum cell l)) " " (number_text (sum l g 1)) new_line)
+  if (less l p)
+    console_write "lt "
+  if (less_equal p l)
+    console_write "never "
+  if (greater g l)
+    console_write "gt "
+  if (equal bad bad)
+    console_write "never "
+  if (not_equal bad bad)
+    console_write "ne"
+
+program "Pairs"
+  console_on
+  f
+  console_write new_line
+  console_write (number_text (difference g 0.5))
+)";
+  const std::vector<std::string> lines = run_lines(source);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "9 -6 8 -1 7 10");
+  EXPECT_EQ(lines[1], "lt gt ne");
+  EXPECT_EQ(lines[2], "6.5");
+}
+
+}  // namespace
+}  // namespace mokel
