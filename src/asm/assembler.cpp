@@ -163,16 +163,10 @@ Function* Assembler::declare_function(const Line& line, std::vector<Item*>& out,
     } else {
       named->name_mode = NameMode::Text;
       named->name = name;
-      Decl* d = new_decl();
-      d->kind = DeclKind::Function;
-      d->name = name;
-      d->pos = npos;
-      d->func = kFuncFunction;
-      d->item = named;
-      d->block = outer ? kSecLocal : kSecGlobal;
+      Decl* d = declare_item(scope, DeclKind::Function, name, npos, kFuncFunction, named,
+                             outer ? kSecLocal : kSecGlobal);
       d->function = &f;
       f.decl = d;
-      declare(scope, d);
     }
   }
   if (c.is(TokKind::LBrack)) parse_attrs(c, named, false);
@@ -321,14 +315,7 @@ Item* Assembler::declare_variable(const Line& line, Cursor& c, int32_t type, Sco
     }
     it->name_mode = NameMode::Text;
     it->name = name;
-    Decl* d = new_decl();
-    d->kind = DeclKind::Variable;
-    d->name = name;
-    d->pos = npos;
-    d->func = type;
-    d->item = it;
-    d->block = block;
-    declare(scope, d);
+    declare_item(scope, DeclKind::Variable, name, npos, type, it, block);
   }
   bool has_value = false, used_children = false;
   while (!c.done()) {
@@ -408,14 +395,7 @@ Item* Assembler::declare_list(const Line& line, Cursor& c, Scope* scope, int32_t
     } else {
       it->name_mode = NameMode::Text;
       it->name = name;
-      Decl* d = new_decl();
-      d->kind = DeclKind::List;
-      d->name = name;
-      d->pos = npos;
-      d->func = kFuncList;
-      d->item = it;
-      d->block = block;
-      declare(scope, d);
+      declare_item(scope, DeclKind::List, name, npos, kFuncList, it, block);
     }
   }
   while (!c.done()) {

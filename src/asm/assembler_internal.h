@@ -221,6 +221,19 @@ class Assembler {
     decls_.emplace_back();
     return &decls_.back();
   }
+  // A new declaration of a name that an item carries, entered into the scope.
+  Decl* declare_item(Scope* scope, DeclKind kind, const std::u16string& name, Pos pos, int32_t func,
+                     Item* item, int32_t block) {
+    Decl* d = new_decl();
+    d->kind = kind;
+    d->name = name;
+    d->pos = pos;
+    d->func = func;
+    d->item = item;
+    d->block = block;
+    declare(scope, d);
+    return d;
+  }
 
   void err(Pos p, const std::string& msg) { diag_.error(p.line, p.col, msg); }
 
