@@ -121,18 +121,18 @@ void add_default_icon() {
 }
 
 // A side below 1 is corrected to 1 and the record then carries no cells, so the corrected grid
-// must still be one the section could have held; otherwise a few bytes could ask for a map of
-// hundreds of millions of cells.
-bool map_grid_fits(const MapView& view, int64_t section_size) {
+// must still be one the section's bytes (those really in the image) could have held; otherwise
+// a few bytes could ask for a map of hundreds of millions of cells.
+bool map_grid_fits(const MapView& view, int64_t section_bytes) {
   const int64_t cells = int64_t{view.width < 1 ? 1 : view.width} * (view.height < 1 ? 1 : view.height);
-  return cells <= section_size / 8;
+  return cells <= section_bytes / 8;
 }
 
 void load_maps(const ImageReader& image) {
   SectionWalk walk(image, kSecMap);
   MapView view;
   while (walk.more()) {
-    if (!read_map(walk.cursor(), view) || !map_grid_fits(view, image.section_size(kSecMap))) {
+    if (!read_map(walk.cursor(), view) || !map_grid_fits(view, walk.cursor().size())) {
       walk.damaged();
       break;
     }

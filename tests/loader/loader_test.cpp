@@ -614,7 +614,9 @@ std::vector<uint8_t> fixture(const char* name) {
 // bytes asking for 0 x 200 000 000 must not become a grid of 200 million entries.
 TEST_F(LoaderTest, AGridWithASideBelowOneCannotGrowHugeWhenCorrected) {
   struct Case { const char* file; int32_t section; };
-  const Case cases[] = {{"map-side-below-one.mok", kSecMap}, {"sprite-count-below-one.mok", kSecSprite}};
+  const Case cases[] = {{"map-side-below-one.mok", kSecMap},
+                        {"sprite-count-below-one.mok", kSecSprite},
+                        {"map-size-past-the-image.mok", kSecMap}};  // a MAP size far past the bytes there are
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = fixture(c.file);
     ASSERT_GT(bytes.size(), 500u) << c.file;
