@@ -273,6 +273,8 @@ class Assembler {
   bool hex_bytes(Cursor& c, const Line* continuation, std::vector<uint8_t>& out);
   bool hex_lines(const std::vector<Line>& lines, std::vector<uint8_t>& out);
   bool read_media(const Token& path_token, Pos pos, std::vector<uint8_t>& bytes, std::string& shown);
+  bool has_file_argument(Cursor& c, Pos pos);
+  bool read_file_argument(Cursor& c, Pos pos, std::vector<uint8_t>& bytes, std::string& shown);
   bool picture_from_file(const Token& t, Pos pos, IndexedPicture& pic);
   bool parse_keys(Cursor& c, std::map<std::string, std::pair<std::string, Pos>>& keys,
                   std::initializer_list<const char*> allowed);

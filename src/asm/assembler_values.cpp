@@ -86,6 +86,18 @@ bool Assembler::hex_bytes(Cursor& c, const Line* continuation, std::vector<uint8
   return ok;
 }
 
+// After `file`: the file name must follow.
+bool Assembler::has_file_argument(Cursor& c, Pos pos) {
+  if (!c.done()) return true;
+  err(pos, "a file name in quotes was expected after 'file'");
+  return false;
+}
+
+// After `file`: reads the named media file.
+bool Assembler::read_file_argument(Cursor& c, Pos pos, std::vector<uint8_t>& bytes, std::string& shown) {
+  return has_file_argument(c, pos) && read_media(c.next(), pos, bytes, shown);
+}
+
 bool Assembler::read_media(const Token& t, Pos pos, std::vector<uint8_t>& bytes, std::string& shown) {
   std::string path, e;
   if (t.kind != TokKind::String || !decode_utf8(t.text, path, e)) {
@@ -375,11 +387,7 @@ bool Assembler::parse_value(int32_t type, Cursor& c, const Line& line, bool& use
       if (w == "file") {
         IndexedPicture pic;
         Pos tp = c.pos();
-        if (c.done()) {
-          err(tp, "a file name in quotes was expected after 'file'");
-          return false;
-        }
-        if (!picture_from_file(c.next(), tp, pic)) return false;
+        if (!has_file_argument(c, tp) || !picture_from_file(c.next(), tp, pic)) return false;
         if (type == kFuncIcon && (pic.width != 32 || pic.height != 32)) {
           err(tp, "an icon is 32 x 32 pixels; this picture is " + std::to_string(pic.width) + " x " +
                       std::to_string(pic.height) + " (declare it as a background for any size)");
@@ -421,11 +429,7 @@ bool Assembler::parse_value(int32_t type, Cursor& c, const Line& line, bool& use
         std::vector<uint8_t> bytes;
         std::string shown, e;
         Pos tp = c.pos();
-        if (c.done()) {
-          err(tp, "a file name in quotes was expected after 'file'");
-          return false;
-        }
-        if (!read_media(c.next(), tp, bytes, shown)) return false;
+        if (!read_file_argument(c, tp, bytes, shown)) return false;
         if (!read_wav(bytes, v->sound, e)) {
           err(tp, shown + ": " + e);
           return false;
@@ -454,11 +458,7 @@ bool Assembler::parse_value(int32_t type, Cursor& c, const Line& line, bool& use
         std::vector<uint8_t> bytes;
         std::string shown, e;
         Pos tp = c.pos();
-        if (c.done()) {
-          err(tp, "a file name in quotes was expected after 'file'");
-          return false;
-        }
-        if (!read_media(c.next(), tp, bytes, shown)) return false;
+        if (!read_file_argument(c, tp, bytes, shown)) return false;
         if (!check_midi(bytes, e)) {
           err(tp, shown + ": " + e);
           return false;

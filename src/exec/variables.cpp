@@ -85,16 +85,23 @@ const VariableHandlers& variable_handlers(ValueType t) {
 
 // ---- Compiling references ------------------------------------------------------------------
 
+// The declaration an item refers to (GLOBAL or LOCAL), or nullptr; `global` tells which.
+static const ItemInfo* declaration_of(const ItemRecord& r, bool& global) {
+  global = r.ref_block == kSecGlobal;
+  if (!global && r.ref_block != kSecLocal) return nullptr;
+  const LoadedProgram& lp = loaded_program();
+  const ItemBlock& decls = global ? lp.global : lp.local;
+  return decls.valid(r.ref_index) ? &decls.infos[r.ref_index] : nullptr;
+}
+
 bool resolve_variable(int32_t i, ValueType t, bool in_arguments, VariableRef& out) {
   const ItemBlock& prog = program_block();
   if (!prog.valid(i)) return false;
   const ItemRecord& r = prog.records[i];
-  const LoadedProgram& lp = loaded_program();
-  const bool global = r.ref_block == kSecGlobal;
-  if (!global && r.ref_block != kSecLocal) return false;
-  const ItemBlock& decls = global ? lp.global : lp.local;
-  if (!decls.valid(r.ref_index)) return false;
-  const ItemInfo& d = decls.infos[r.ref_index];
+  bool global = false;
+  const ItemInfo* declared = declaration_of(r, global);
+  if (declared == nullptr) return false;
+  const ItemInfo& d = *declared;
   if (uint32_t(d.value_index) >= uint32_t(buffer_count(t))) return false;
   if (global) {
     out.variant = d.list_index < 0 ? kGlobal : kGlobalList;
@@ -178,12 +185,10 @@ void exec_list_step() {
 bool compile_list_command(int32_t i, const CompileRow& row) {
   const ItemBlock& prog = program_block();
   const ItemRecord& r = prog.records[i];
-  const LoadedProgram& lp = loaded_program();
-  const bool global = r.ref_block == kSecGlobal;
-  if (!global && r.ref_block != kSecLocal) return false;
-  const ItemBlock& decls = global ? lp.global : lp.local;
-  if (!decls.valid(r.ref_index)) return false;
-  const ItemInfo& d = decls.infos[r.ref_index];
+  bool global = false;
+  const ItemInfo* declared = declaration_of(r, global);
+  if (declared == nullptr) return false;
+  const ItemInfo& d = *declared;
   if (!list_table().valid(d.list_index)) return false;
   const bool is_index = row.code == kFuncListIndex;
   HandlerRef h;
