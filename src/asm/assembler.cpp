@@ -18,7 +18,7 @@
 
 #include "asm/assembler_internal.h"
 #include "asm/source_model.h"
-#include "funcs/func_table.h"
+#include "elements/element_table.h"
 #include "image/pixel_codec.h"
 
 namespace mokel {

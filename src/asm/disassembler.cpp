@@ -20,7 +20,7 @@
 #include "asm/assembler.h"
 #include "asm/source_lexer.h"
 #include "asm/source_model.h"
-#include "funcs/func_table.h"
+#include "elements/element_table.h"
 #include "image/program_image.h"
 
 namespace mokel {

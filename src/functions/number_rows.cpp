@@ -5,7 +5,7 @@
 
 #include "base/shell.h"
 #include "exec/program_walk.h"
-#include "funcs/func_table.h"
+#include "elements/element_table.h"
 #include "functions/date_time.h"
 #include "functions/function_rows.h"
 #include "functions/operand_pair.h"

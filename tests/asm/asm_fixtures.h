@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "asm/assembler.h"
-#include "funcs/func_table.h"
+#include "elements/element_table.h"
 #include "image/program_image.h"
 
 namespace mokel::testing {

@@ -1,7 +1,7 @@
 // Tests of the func-code table: its integrity as a whole (order, unique names and codes,
 // lookups, parameters that resolve) and spot checks of rows whose details other modules
 // rely on (parameter order and defaults, kinds of codes that are commands and functions).
-#include "funcs/func_table.h"
+#include "elements/element_table.h"
 
 #include <gtest/gtest.h>
 

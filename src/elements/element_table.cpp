@@ -2,7 +2,7 @@
 // kept in a table of their own (name and key code side by side) and merged in at compile
 // time. Lookups by code are a binary search, by name a search of an index sorted by name;
 // both orders are checked when this file compiles.
-#include "funcs/func_table.h"
+#include "elements/element_table.h"
 
 #include <algorithm>
 #include <array>
