@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan test test-normal test-asan demo bench fuzz clean
+.PHONY: all deps build build-asan test test-normal test-asan demo bench fuzz docs clean
 
 all: build
 
@@ -37,6 +37,11 @@ bench: build
 
 fuzz: deps
 	@scripts/run-fuzz
+
+# docs/elements.md: the generated table from the element table and the compile rows of this
+# build; the text around the table is kept.
+docs: build
+	@$(BUILD)/mokel elements --markdown docs/elements.md
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

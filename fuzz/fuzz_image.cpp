@@ -57,7 +57,6 @@ void* run_one(void* arg) {
   request.image.assign(job.data, job.data + job.size);
   request.program_path = "fuzz.mok";
   request.seed = 1;
-  request.max_ticks = kMaxTicks;
   try {
     mokel::run_program(request);
   } catch (const ExitRequest&) {

@@ -6,12 +6,12 @@
 //   mokel-asm --dump IMAGE                          prints the image as source
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "asm/assembler.h"
 #include "asm/disassembler.h"
+#include "base/file_bytes.h"
 
 namespace {
 
@@ -47,13 +47,12 @@ std::string embed_cpp(const std::string& function, const std::vector<uint8_t>& i
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "--dump") {
-    std::ifstream in(args[1], std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-      std::fprintf(stderr, "mokel-asm: cannot read %s\n", args[1].c_str());
+    std::vector<uint8_t> bytes;
+    std::string text, error;
+    if (!mokel::read_file_bytes(args[1], bytes, error)) {
+      std::fprintf(stderr, "mokel-asm: %s\n", error.c_str());
       return 1;
     }
-    std::string text, error;
     if (!mokel::disassemble(bytes, text, error)) {
       std::fprintf(stderr, "%s: %s\n", args[1].c_str(), error.c_str());
       return 1;

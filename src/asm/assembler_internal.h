@@ -5,18 +5,21 @@
 #pragma once
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "asm/media_files.h"
 #include "asm/source_lexer.h"
+#include "elements/element_table.h"
 #include "image/program_image.h"
+#include "media/picture_file.h"
 
 namespace mokel::source {
+
+using media::IndexedPicture;
 
 struct Decl;
 struct Function;
@@ -111,6 +114,9 @@ struct Function {
 };
 
 inline constexpr int kMaxNesting = 1000;  // how deep items may nest on one line
+// How deep the compiler nests the items it compiles (its kMaxCompileNesting); the tests check
+// that the two agree.
+inline constexpr int kMaxCompileDepth = 400;
 
 // For messages: a name as UTF-8 ("?" when it holds a lone surrogate).
 inline std::string to_utf8(const std::u16string& s) {
@@ -145,17 +151,14 @@ inline bool parse_int(const std::string& w, int64_t& out) {
   return true;
 }
 
-// A number value as written in declarations: decimal (exactly as strtod reads it), inf, -inf.
-// NaNs have a form of their own, read by the assembler.
-inline bool parse_real_word(const std::string& w, double& out) {
-  if (w == "inf" || w == "-inf") {
-    out = w[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-    return true;
-  }
-  if (w.find_first_of("nNiI") != std::string::npos) return false;
-  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
-  return ec == std::errc() && p == w.data() + w.size();
-}
+// Number constants follow one rule in declarations and expressions alike: a decimal number
+// (digits, an optional '.', an optional exponent, '-' in front) read to the nearest double.
+// A constant beyond the largest double (about 1.8e308) is a mistake, not infinity; one too
+// small for the smallest becomes 0, as rounding to the nearest double gives. On failure `why`
+// is the message. (Declarations also take inf, -inf and nan: see Assembler::parse_real.)
+bool decimal_number(const std::string& w, double& out, std::string& why);
+// decimal_number, and `inf` and `-inf`: the values a declaration may hold.
+bool number_value(const std::string& w, double& out, std::string& why);
 
 inline int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -268,20 +271,37 @@ class Assembler {
   void explicit_section(const Line& line);
 
   // ---- values ----
+  // Where a value is being read: its line (whose indented lines some forms take), where it
+  // starts, and whether it took the indented lines.
+  struct ValueForm {
+    Cursor& c;
+    const Line& line;
+    Pos pos;
+    bool& used_children;
+  };
+  // Fills a value from a media file's bytes, or sets the reason it cannot.
+  using FileReader = std::function<bool(std::vector<uint8_t>& bytes, std::string& why)>;
   bool parse_value(int32_t type, Cursor& c, const Line& line, bool& used_children, Item* holder, Value*& out);
+  Value* default_value(int32_t type);
+  bool form_mistake(int32_t type, Pos pos);
   bool parse_real(Cursor& c, double& out);
+  bool text_value(ValueForm& f, std::u16string& out);
+  bool logic_value(ValueForm& f, uint8_t& out);
+  bool icon_value(ValueForm& f, IconRecord& out);
+  bool picture_value(ValueForm& f, PictureRecord& out);
+  bool map_value(ValueForm& f, Value* v);
+  bool sprite_value(ValueForm& f, SpriteRecord& s);
+  bool sound_value(ValueForm& f, SoundRecord& out);
+  bool music_value(ValueForm& f, MusicRecord& out);
   bool hex_bytes(Cursor& c, const Line* continuation, std::vector<uint8_t>& out);
   bool hex_lines(const std::vector<Line>& lines, std::vector<uint8_t>& out);
   bool read_media(const Token& path_token, Pos pos, std::vector<uint8_t>& bytes, std::string& shown);
-  bool has_file_argument(Cursor& c, Pos pos);
-  bool read_file_argument(Cursor& c, Pos pos, std::vector<uint8_t>& bytes, std::string& shown);
-  bool picture_from_file(const Token& t, Pos pos, IndexedPicture& pic);
+  bool value_from_file(Cursor& c, const FileReader& take);
+  bool picture_from_file(Cursor& c, IndexedPicture& pic);
   bool parse_keys(Cursor& c, std::map<std::string, std::pair<std::string, Pos>>& keys,
                   std::initializer_list<const char*> allowed);
   bool key_int(std::map<std::string, std::pair<std::string, Pos>>& keys, const char* key, int64_t lo,
                int64_t hi, int64_t& out);
-  bool parse_map(Cursor& c, const Line& line, Value* v);
-  bool parse_sprite(Cursor& c, const Line& line, Value* v);
 
   // ---- attributes ----
   bool parse_attrs(Cursor& c, Item* it, bool records);
@@ -298,6 +318,9 @@ class Assembler {
   bool resolve_param(Item* it, const std::u16string& short_name, Pos pos, const ParentCtx& pc);
   void number_literal(Item* it, const std::string& w, Pos pos);
   void sugar(Item* it, Cursor& c, const Line* line, Scope* scope, int depth);
+  Item* paren_item(Cursor& c, Scope* scope, const ParentCtx& pc, int depth);
+  void check_operands(const Item* it, const FuncDef* def);
+  void check_compile_depth(const Item* body);
   ParentCtx ctx_of(const Item* it, bool builtin) const;
   static std::vector<const Line*> pointers(const std::vector<Line>& lines, size_t from = 0) {
     std::vector<const Line*> v;
@@ -349,6 +372,9 @@ class Assembler {
     Scope* scope;
   };
   std::vector<DeferredChildren> deferred_children_;
+
+  std::vector<Pos> open_parens_;  // the '(' around the item being read, outermost first
+  bool abandoned_line_ = false;    // the rest of the line was skipped after a mistake
 
   bool records_mode_ = false;
   std::vector<Item*> record_roots_[3];

@@ -1,13 +1,66 @@
-// The value forms of the source format (numbers, texts, media written inline or read from
-// files) and the attributes in square brackets.
+// The value forms of the source format that are written in the text (numbers, texts, logic
+// values, hexadecimal bytes, settings) and the attributes in square brackets. The media values
+// are in assembler_media_values.cpp.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "asm/assembler_internal.h"
 #include "asm/source_model.h"
-#include "image/pixel_codec.h"
 
 namespace mokel::source {
+
+// ---- numbers -------------------------------------------------------------------------------
+
+namespace {
+
+// For a decimal the double range cannot hold: true when it is too large, false when too
+// small, from the position of its first significant digit.
+bool beyond_largest(const std::string& w) {
+  size_t e = w.find_first_of("eE");
+  std::string mant = w.substr(0, e);
+  long long exp = 0;
+  if (e != std::string::npos) {
+    const char* p = w.data() + e + 1;
+    if (*p == '+') ++p;
+    auto r = std::from_chars(p, w.data() + w.size(), exp);
+    if (r.ec == std::errc::result_out_of_range) return *p != '-';
+  }
+  size_t point = mant.find('.');
+  if (point == std::string::npos) point = mant.size();
+  size_t first = mant.find_first_of("123456789");
+  if (first == std::string::npos) return false;
+  long long order = first < point ? static_cast<long long>(point - first) : -static_cast<long long>(first - point - 1);
+  return order + exp > 0;
+}
+
+}  // namespace
+
+bool decimal_number(const std::string& w, double& out, std::string& why) {
+  // from_chars would also read "inf", "nan" and "infinity": those are no decimals.
+  bool decimal = !w.empty() && w.find_first_not_of("0123456789.-+eE") == std::string::npos;
+  auto [p, ec] = decimal ? std::from_chars(w.data(), w.data() + w.size(), out)
+                         : std::from_chars_result{w.data(), std::errc::invalid_argument};
+  if (ec == std::errc() && p == w.data() + w.size()) return true;
+  if (ec == std::errc::result_out_of_range && p == w.data() + w.size()) {
+    if (beyond_largest(w)) {
+      why = "'" + w + "' is too large for a number (the largest is about 1.8e308)";
+      return false;
+    }
+    out = w[0] == '-' ? -0.0 : 0.0;
+    return true;
+  }
+  why = "'" + w + "' is not a number";
+  return false;
+}
+
+bool number_value(const std::string& w, double& out, std::string& why) {
+  if (w == "inf" || w == "-inf") {
+    out = w[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+    return true;
+  }
+  return decimal_number(w, out, why);
+}
 
 // ---- values --------------------------------------------------------------------------------
 
@@ -22,15 +75,15 @@ bool Assembler::parse_real(Cursor& c, double& out) {
     uint64_t bits = w == "nan" ? 0x7FF8000000000000ull : 0xFFF8000000000000ull;
     if (c.is(TokKind::LParen)) {
       c.next();
-      int64_t v;
       Pos p = c.pos();
       std::string h = c.is(TokKind::Word) ? c.next().text : std::string();
-      if (h.size() < 3 || h.substr(0, 2) != "0x" || h.size() > 18 ||
-          std::from_chars(h.data() + 2, h.data() + h.size(), bits, 16).ec != std::errc()) {
+      auto hex = std::from_chars(h.data() + std::min<size_t>(h.size(), 2), h.data() + h.size(), bits, 16);
+      if (h.size() < 3 || h.substr(0, 2) != "0x" || h.size() > 18 || hex.ec != std::errc() ||
+          hex.ptr != h.data() + h.size()) {
         err(p, "nan(...) holds the 64 bits of the number in hexadecimal, as in nan(0x7ff8000000000001)");
+        if (c.is(TokKind::RParen)) c.next();  // the ')' is no mistake of its own
         return false;
       }
-      (void)v;
       if (!c.is(TokKind::RParen)) {
         err(c.pos(), "missing ')'");
         return false;
@@ -40,8 +93,9 @@ bool Assembler::parse_real(Cursor& c, double& out) {
     std::memcpy(&out, &bits, sizeof out);
     return true;
   }
-  if (!parse_real_word(w, out)) {
-    err(pos, "'" + w + "' is not a number");
+  std::string why;
+  if (!number_value(w, out, why)) {
+    err(pos, why);
     return false;
   }
   return true;
@@ -86,45 +140,6 @@ bool Assembler::hex_bytes(Cursor& c, const Line* continuation, std::vector<uint8
   return ok;
 }
 
-// After `file`: the file name must follow.
-bool Assembler::has_file_argument(Cursor& c, Pos pos) {
-  if (!c.done()) return true;
-  err(pos, "a file name in quotes was expected after 'file'");
-  return false;
-}
-
-// After `file`: reads the named media file.
-bool Assembler::read_file_argument(Cursor& c, Pos pos, std::vector<uint8_t>& bytes, std::string& shown) {
-  return has_file_argument(c, pos) && read_media(c.next(), pos, bytes, shown);
-}
-
-bool Assembler::read_media(const Token& t, Pos pos, std::vector<uint8_t>& bytes, std::string& shown) {
-  std::string path, e;
-  if (t.kind != TokKind::String || !decode_utf8(t.text, path, e)) {
-    err(pos, e.empty() ? "a file name in quotes was expected after 'file'" : e);
-    return false;
-  }
-  shown = path;
-  std::filesystem::path p(path);
-  if (p.is_relative() && !base_dir_.empty()) p = std::filesystem::path(base_dir_) / p;
-  if (!read_file_bytes(p.string(), bytes, e)) {
-    err(pos, e);
-    return false;
-  }
-  return true;
-}
-
-bool Assembler::picture_from_file(const Token& t, Pos pos, IndexedPicture& pic) {
-  std::vector<uint8_t> bytes;
-  std::string shown, e;
-  if (!read_media(t, pos, bytes, shown)) return false;
-  if (!read_picture(bytes, pic, e)) {
-    err(pos, shown + ": " + e);
-    return false;
-  }
-  return true;
-}
-
 bool Assembler::parse_keys(Cursor& c, std::map<std::string, std::pair<std::string, Pos>>& keys,
                            std::initializer_list<const char*> allowed) {
   while (c.is(TokKind::Word) && c.is(TokKind::Equals, 1)) {
@@ -143,6 +158,11 @@ bool Assembler::parse_keys(Cursor& c, std::map<std::string, std::pair<std::strin
       err(c.pos(), "a value was expected after '" + key + "='");
       return false;
     }
+    if (keys.count(key)) {
+      err(p, "'" + key + "=' is given twice");
+      c.next();  // its value is no mistake of its own
+      return false;
+    }
     keys[key] = {c.peek()->text, c.pos()};
     c.next();
   }
@@ -153,7 +173,7 @@ bool Assembler::key_int(std::map<std::string, std::pair<std::string, Pos>>& keys
                         int64_t hi, int64_t& out) {
   auto it = keys.find(key);
   if (it == keys.end()) return true;
-  int64_t v;
+  int64_t v = 0;
   if (!parse_int(it->second.first, v) || v < lo || v > hi) {
     err(it->second.second, std::string(key) + " is a whole number from " + std::to_string(lo) + " to " +
                                std::to_string(hi));
@@ -163,173 +183,20 @@ bool Assembler::key_int(std::map<std::string, std::pair<std::string, Pos>>& keys
   return true;
 }
 
-bool Assembler::parse_map(Cursor& c, const Line& line, Value* v) {
-  int32_t w = 0, h = 0;
-  Pos p = c.pos();
-  if (!attr_int(c, w) || !attr_int(c, h)) {
-    err(p, "a map reads: map WIDTH HEIGHT, then one indented line of cells per row, top row first");
-    return false;
-  }
-  // A map with a side below 1 holds no cells (the loader makes such a side 1).
-  int64_t cells = w > 0 && h > 0 ? int64_t{w} * h : 0;
-  if (cells > 16 * 1024 * 1024) {
-    err(p, "a map holds at most 16777216 cells");
-    return false;
-  }
-  v->map.width = w;
-  v->map.height = h;
-  v->map.cells.assign(static_cast<size_t>(cells), MapCell{});
-  if (cells == 0) h = 0;
-  if (static_cast<int32_t>(line.children.size()) != h) {
-    err(p, "the map has " + std::to_string(h) + " rows but " + std::to_string(line.children.size()) +
-               " indented lines follow");
-    return false;
-  }
-  bool ok = true;
-  for (int32_t r = 0; r < h; ++r) {
-    const Line& row = line.children[r];
-    int32_t y = h - 1 - r;  // rows are written as they appear on screen: top row first
-    Cursor k(row);
-    int32_t x = 0;
-    while (!k.done()) {
-      Pos cp = k.pos();
-      if (x >= w) {
-        err(cp, "this row has more than " + std::to_string(w) + " cells");
-        ok = false;
-        break;
-      }
-      MapCell& cell = v->map.cells[static_cast<size_t>(x) + static_cast<size_t>(y) * w];
-      const Token& t = k.next();
-      int64_t n;
-      std::u16string name;
-      if (t.kind == TokKind::Word && t.text == ".") {
-        cell.icon = -1;
-      } else if (t.kind == TokKind::Word && parse_int(t.text, n) && n >= INT32_MIN && n <= INT32_MAX) {
-        cell.icon = static_cast<int32_t>(n);
-      } else if (token_name(t, name)) {
-        v->cell_names.push_back({static_cast<size_t>(x) + static_cast<size_t>(y) * w, name, cp});
-      } else {
-        err(cp, "a cell is '.', an icon number or an icon name, optionally followed by :PARAMETER");
-        ok = false;
-      }
-      if (k.is(TokKind::Colon)) {
-        k.next();
-        Pos pp = k.pos();
-        if (!k.is(TokKind::Word) || !parse_int(k.peek()->text, n) || n < INT32_MIN || n > 0xFFFFFFFFll) {
-          err(pp, "a cell parameter is a 32-bit number");
-          ok = false;
-        } else {
-          cell.param = static_cast<uint32_t>(n);
-        }
-        if (k.is(TokKind::Word)) k.next();
-      }
-      ++x;
-    }
-    if (x < w && ok) {
-      err({row.number, row.end_column}, "this row has " + std::to_string(x) + " cells; the map is " +
-                                            std::to_string(w) + " wide");
-      ok = false;
-    }
-  }
-  return ok;
+// The value a declaration starts with when the source gives none.
+Value* Assembler::default_value(int32_t type) {
+  Value* v = new_value(section_of_type(type));
+  const DefaultValues& d = default_values();
+  v->icon = d.icon;
+  v->picture = d.picture;
+  v->map = d.map;
+  v->sprite = d.sprite;
+  v->sound = d.sound;
+  v->music = d.music;
+  return v;
 }
 
-bool Assembler::parse_sprite(Cursor& c, const Line& line, Value* v) {
-  Pos p = c.pos();
-  int32_t phases = 0, directions = 0;
-  if (!attr_int(c, phases) || !attr_int(c, directions) ||
-      (phases > 0 && directions > 0 && int64_t{phases} * directions > 65536)) {
-    err(p, "a sprite reads: sprite PHASES DIRECTIONS [rest= delay= level= steps= width= height=]");
-    return false;
-  }
-  std::map<std::string, std::pair<std::string, Pos>> keys;
-  if (!parse_keys(c, keys, {"rest", "delay", "level", "steps", "width", "height"})) return false;
-  SpriteRecord& s = v->sprite;
-  s = SpriteRecord{};
-  s.phases = phases;
-  s.directions = directions;
-  int64_t rest = 1, delay = 55, level = 1000, width = 32, height = 32;
-  bool ok = key_int(keys, "rest", INT32_MIN, INT32_MAX, rest) && key_int(keys, "delay", INT32_MIN, INT32_MAX, delay) &&
-            key_int(keys, "level", INT32_MIN, INT32_MAX, level) && key_int(keys, "width", -32768, 32767, width) &&
-            key_int(keys, "height", -32768, 32767, height);
-  if (auto it = keys.find("steps"); it != keys.end() && it->second.first.rfind("0x", 0) == 0) {
-    // The 64 bits of the number, for the values a decimal cannot spell (NaN payloads).
-    uint64_t bits = 0;
-    const std::string& h = it->second.first;
-    if (h.size() > 18 || std::from_chars(h.data() + 2, h.data() + h.size(), bits, 16).ptr != h.data() + h.size()) {
-      err(it->second.second, "steps=0x... holds 16 hexadecimal digits");
-      ok = false;
-    }
-    std::memcpy(&s.steps, &bits, sizeof bits);
-  } else if (it != keys.end()) {
-    Line tmp;
-    tmp.number = it->second.second.line;
-    tmp.tokens.push_back({TokKind::Word, it->second.first, it->second.second.col});
-    Cursor k(tmp);
-    ok = parse_real(k, s.steps) && ok;
-  }
-  if (!ok) return false;
-  s.rest_phases = static_cast<int32_t>(rest);
-  s.delay = static_cast<int32_t>(delay);
-  s.level = static_cast<int32_t>(level);
-  size_t n = phases > 0 && directions > 0 ? static_cast<size_t>(phases) * directions : 0;
-  if (line.children.size() != n) {
-    err(p, "the sprite has " + std::to_string(n) + " pictures (phases x directions) but " +
-               std::to_string(line.children.size()) + " indented lines follow");
-    return false;
-  }
-  int32_t fw = -1, fh = -1;
-  for (const Line& frame : line.children) {
-    Cursor k(frame);
-    Pos fp = k.pos();
-    if (k.is_word("file")) {
-      k.next();
-      IndexedPicture pic;
-      Pos tp = k.pos();
-      if (k.done() || !picture_from_file(k.next(), tp, pic)) {
-        if (k.done()) err(tp, "a file name in quotes was expected after 'file'");
-        ok = false;
-        continue;
-      }
-      if (pic.width > 32767 || pic.height > 32767) {
-        err(tp, "a sprite picture is at most 32767 pixels wide and high");
-        ok = false;
-        continue;
-      }
-      if (fw >= 0 && (pic.width != fw || pic.height != fh)) {
-        err(tp, "every picture of a sprite has one size: this one is " + std::to_string(pic.width) + " x " +
-                    std::to_string(pic.height) + ", the first " + std::to_string(fw) + " x " + std::to_string(fh));
-        ok = false;
-        continue;
-      }
-      fw = pic.width;
-      fh = pic.height;
-      s.pictures.push_back(pack_pixels(pic.pixels, pic.width));
-      if (!k.done()) err(k.pos(), "unexpected '" + k.peek()->text + "'");
-    } else if (k.is_word("packed")) {
-      k.next();
-      std::vector<uint8_t> bytes;
-      ok = hex_bytes(k, &frame, bytes) && ok;
-      s.pictures.push_back(std::move(bytes));
-    } else {
-      err(fp, "a sprite picture line reads: file \"name.png\", or packed HEX");
-      ok = false;
-    }
-  }
-  bool given_w = keys.count("width") != 0, given_h = keys.count("height") != 0;
-  if (fw >= 0) {
-    if ((given_w && width != fw) || (given_h && height != fh)) {
-      err(p, "width= and height= differ from the size of the picture files");
-      ok = false;
-    }
-    width = fw;
-    height = fh;
-  }
-  s.width = static_cast<int16_t>(given_w || fw >= 0 ? width : 32);
-  s.height = static_cast<int16_t>(given_h || fw >= 0 ? height : 32);
-  return ok;
-}
-
+// After `=`: a name shares that declaration's record; anything else is a value of the type.
 bool Assembler::parse_value(int32_t type, Cursor& c, const Line& line, bool& used_children, Item* holder,
                             Value*& out) {
   Pos pos = c.pos();
@@ -340,7 +207,6 @@ bool Assembler::parse_value(int32_t type, Cursor& c, const Line& line, bool& use
   }
   const Token& t = *c.peek();
   std::string w = t.kind == TokKind::Word ? t.text : std::string();
-  int32_t section = section_of_type(type);
   static const char* kForms[] = {"file", "packed", "map", "sprite", "pcm", "midi", "true", "false", "inf", "nan"};
   bool form_word = false;
   for (const char* f : kForms) form_word = form_word || w == f;
@@ -352,146 +218,65 @@ bool Assembler::parse_value(int32_t type, Cursor& c, const Line& line, bool& use
     holder->share_pos = pos;
     return true;
   }
-  Value* v = new_value(section);
+  Value* v = new_value(section_of_type(type));
   v->scope = holder->scope;
   out = v;
-  const DefaultValues& d = default_values();
+  ValueForm form{c, line, pos, used_children};
   switch (type) {
-    case kFuncNumber:
-      return parse_real(c, v->real);
-    case kFuncText: {
-      std::string e;
-      if (t.kind != TokKind::String || !decode_utf16(t.text, v->text, e)) {
-        err(pos, e.empty() ? "a text value is written in quotes" : e);
-        return false;
-      }
-      c.next();
-      return true;
-    }
-    case kFuncLogic: {
-      int64_t n;
-      c.next();
-      if (w == "true" || w == "false") {
-        v->logic = w == "true";
-      } else if (parse_int(w, n) && n >= 0 && n <= 255) {
-        v->logic = static_cast<uint8_t>(n);
-      } else {
-        err(pos, "a logic value is true, false or a byte value 0 .. 255");
-        return false;
-      }
-      return true;
-    }
-    case kFuncIcon:
-    case kFuncPicture: {
-      c.next();
-      if (w == "file") {
-        IndexedPicture pic;
-        Pos tp = c.pos();
-        if (!has_file_argument(c, tp) || !picture_from_file(c.next(), tp, pic)) return false;
-        if (type == kFuncIcon && (pic.width != 32 || pic.height != 32)) {
-          err(tp, "an icon is 32 x 32 pixels; this picture is " + std::to_string(pic.width) + " x " +
-                      std::to_string(pic.height) + " (declare it as a background for any size)");
-          return false;
-        }
-        if (type == kFuncIcon) {
-          v->icon.packed = pack_pixels(pic.pixels, 32);
-        } else {
-          v->picture.width = pic.width;
-          v->picture.height = pic.height;
-          v->picture.packed = pack_pixels(pic.pixels, pic.width);
-        }
-        return true;
-      }
-      if (w == "packed") {
-        used_children = true;
-        if (type == kFuncIcon) return hex_bytes(c, &line, v->icon.packed);
-        if (!attr_int(c, v->picture.width) || !attr_int(c, v->picture.height)) {
-          err(pos, "a packed background reads: packed WIDTH HEIGHT HEX...");
-          return false;
-        }
-        return hex_bytes(c, &line, v->picture.packed);
-      }
-      break;
-    }
-    case kFuncMap:
-      if (w != "map") break;
-      c.next();
-      used_children = true;
-      return parse_map(c, line, v);
-    case kFuncSprite:
-      if (w != "sprite") break;
-      c.next();
-      used_children = true;
-      return parse_sprite(c, line, v);
-    case kFuncSound: {
-      c.next();
-      if (w == "file") {
-        std::vector<uint8_t> bytes;
-        std::string shown, e;
-        Pos tp = c.pos();
-        if (!read_file_argument(c, tp, bytes, shown)) return false;
-        if (!read_wav(bytes, v->sound, e)) {
-          err(tp, shown + ": " + e);
-          return false;
-        }
-        return true;
-      }
-      if (w == "pcm") {
-        used_children = true;
-        std::map<std::string, std::pair<std::string, Pos>> keys;
-        if (!parse_keys(c, keys, {"rate", "channels", "bits", "format"})) return false;
-        int64_t rate = d.sound.rate, channels = 1, bits = 8, format = 1;
-        if (!key_int(keys, "rate", INT32_MIN, INT32_MAX, rate) || !key_int(keys, "channels", 0, 255, channels) ||
-            !key_int(keys, "bits", 0, 255, bits) || !key_int(keys, "format", 0, 65535, format))
-          return false;
-        v->sound.rate = static_cast<int32_t>(rate);
-        v->sound.channels = static_cast<uint8_t>(channels);
-        v->sound.bits = static_cast<uint8_t>(bits);
-        v->sound.format = static_cast<int16_t>(static_cast<uint16_t>(format));
-        return hex_bytes(c, &line, v->sound.data);
-      }
-      break;
-    }
-    case kFuncMusic: {
-      c.next();
-      if (w == "file") {
-        std::vector<uint8_t> bytes;
-        std::string shown, e;
-        Pos tp = c.pos();
-        if (!read_file_argument(c, tp, bytes, shown)) return false;
-        if (!check_midi(bytes, e)) {
-          err(tp, shown + ": " + e);
-          return false;
-        }
-        v->music.data = std::move(bytes);
-        return true;
-      }
-      if (w == "midi") {
-        used_children = true;
-        return hex_bytes(c, &line, v->music.data);
-      }
-      break;
-    }
-    default:
-      break;
+    case kFuncNumber: return parse_real(c, v->real);
+    case kFuncText: return text_value(form, v->text);
+    case kFuncLogic: return logic_value(form, v->logic);
+    case kFuncIcon: return icon_value(form, v->icon);
+    case kFuncPicture: return picture_value(form, v->picture);
+    case kFuncMap: return map_value(form, v);
+    case kFuncSprite: return sprite_value(form, v->sprite);
+    case kFuncSound: return sound_value(form, v->sound);
+    case kFuncMusic: return music_value(form, v->music);
+    default: return form_mistake(type, pos);
   }
-  static const char* kHints[] = {
-      "a picture is: file \"x.png\", or packed HEX",
-      "a background is: file \"x.png\", or packed WIDTH HEIGHT HEX",
-      "a map is: map WIDTH HEIGHT with one indented line per row",
-      "a sprite is: sprite PHASES DIRECTIONS with one indented line per picture",
-      "a sound is: file \"x.wav\", or pcm rate=R channels=C bits=B HEX",
-      "a music value is: file \"x.mid\", or midi HEX"};
-  int hint = type == kFuncIcon ? 0 : type == kFuncPicture ? 1 : type == kFuncMap ? 2 : type == kFuncSprite ? 3
-                                                             : type == kFuncSound ? 4 : 5;
-  err(pos, std::string("not a value of this type: ") + kHints[hint]);
+}
+
+bool Assembler::form_mistake(int32_t type, Pos pos) {
+  const char* hint = type == kFuncIcon     ? "a picture is: file \"x.png\", or packed HEX"
+                     : type == kFuncPicture ? "a background is: file \"x.png\", or packed WIDTH HEIGHT HEX"
+                     : type == kFuncMap     ? "a map is: map WIDTH HEIGHT with one indented line per row"
+                     : type == kFuncSprite  ? "a sprite is: sprite PHASES DIRECTIONS with one indented line per picture"
+                     : type == kFuncSound   ? "a sound is: file \"x.wav\", or pcm rate=R channels=C bits=B HEX"
+                                            : "a music value is: file \"x.mid\", or midi HEX";
+  err(pos, std::string("not a value of this type: ") + hint);
   return false;
+}
+
+bool Assembler::text_value(ValueForm& f, std::u16string& out) {
+  const Token& t = *f.c.peek();
+  std::string e;
+  if (t.kind != TokKind::String || !decode_utf16(t.text, out, e)) {
+    err(f.pos, e.empty() ? "a text value is written in quotes" : e);
+    return false;
+  }
+  f.c.next();
+  return true;
+}
+
+bool Assembler::logic_value(ValueForm& f, uint8_t& out) {
+  const Token& t = f.c.next();
+  const std::string w = t.kind == TokKind::Word ? t.text : std::string();
+  int64_t n = 0;
+  if (w == "true" || w == "false") {
+    out = w == "true";
+  } else if (parse_int(w, n) && n >= 0 && n <= 255) {
+    out = static_cast<uint8_t>(n);
+  } else {
+    err(f.pos, "a logic value is true, false or a byte value 0 .. 255");
+    return false;
+  }
+  return true;
 }
 
 // ---- attributes ----------------------------------------------------------------------------
 
 bool Assembler::attr_int(Cursor& c, int32_t& out) {
-  int64_t v;
+  int64_t v = 0;
   if (!c.is(TokKind::Word) || !parse_int(c.peek()->text, v) || v < INT32_MIN || v > 0xFFFFFFFFll) return false;
   c.next();
   out = static_cast<int32_t>(static_cast<uint32_t>(v));  // 0x80000000 .. 0xFFFFFFFF wrap to negative
@@ -563,7 +348,7 @@ bool Assembler::parse_attrs(Cursor& c, Item* it, bool records) {
         c.next();
         it->name_mode = NameMode::None;
       } else if (c.is(TokKind::Word) && c.peek()->text.size() > 1 && c.peek()->text[0] == '@') {
-        int64_t v;
+        int64_t v = 0;
         ok = parse_int(c.peek()->text.substr(1), v) && v >= INT32_MIN && v <= INT32_MAX;
         c.next();
         it->name_mode = NameMode::Explicit;

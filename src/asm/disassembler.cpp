@@ -1105,11 +1105,24 @@ bool disassemble(std::span<const uint8_t> image_bytes, std::string& source_out, 
   return false;
 }
 
+// A source is UTF-8 text; images and executables start with their signatures and hold
+// control bytes and malformed UTF-8 almost at once. A NUL byte alone does not make a file
+// binary: a source with a stray one should be reported where the NUL is, by the lexer.
 bool looks_like_source(std::span<const uint8_t> bytes) {
-  if (bytes.size() >= 3 && std::memcmp(bytes.data(), "MOK", 3) == 0) return false;
+  auto starts = [&](const char* sig, size_t n) { return bytes.size() >= n && std::memcmp(bytes.data(), sig, n) == 0; };
+  if (starts("MOK", 3) || starts("MZ", 2) || starts("\x7F" "ELF", 4)) return false;
   size_t n = std::min<size_t>(bytes.size(), 65536);
-  for (size_t i = 0; i < n; ++i)
-    if (bytes[i] == 0) return false;
+  for (size_t i = 0; i < n;) {
+    uint8_t c = bytes[i];
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != 0) return false;
+    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || (len > 1 && c < 0xC2) || c > 0xF4) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if (i + k >= n) return true;  // a character cut by the end of the sample
+      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += len;
+  }
   return true;
 }
 

@@ -160,6 +160,13 @@ std::vector<Line> lex_source(std::string_view text, Diagnostics& diag) {
       ++indent;
     }
     while (indent < s.size() && s[indent] == '\t') ++indent;
+    if (size_t nul = s.find('\0'); nul != std::string_view::npos) {
+      // A NUL cannot be part of any token; the line is not read, so it is reported once.
+      int col = 1;
+      for (size_t k = 0; k < nul; ++k) col += is_continuation(static_cast<unsigned char>(s[k])) ? 0 : 1;
+      diag.error(num, col, "NUL byte");
+      continue;
+    }
     Line line;
     line.number = num;
     line.indent = static_cast<int>(indent);

@@ -1,23 +1,32 @@
 #include "cli/cli.h"
 
+#include <cerrno>
 #include <charconv>
-#include <filesystem>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "asm/assembler.h"
 #include "asm/demo_image.h"
 #include "asm/disassembler.h"
+#include "base/file_bytes.h"
+#include "cli/elements_command.h"
+#include "cli/output_file.h"
 #include "core/runtime.h"
 #include "image/image_source.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/host.h"
 
 namespace mokel::cli {
 namespace {
 
-constexpr const char* kVersion = "mokel 0.1.0";
+constexpr const char* kVersion = "mokel 0.1.0\n";
 
 constexpr const char* kUsage =
     "usage: mokel                          run the attached program, or the demo\n"
@@ -27,6 +36,8 @@ constexpr const char* kUsage =
     "       mokel build SOURCE -o OUT.mok   assemble a source file into a program image\n"
     "       mokel build SOURCE --exe -o OUT write a self-contained executable\n"
     "       mokel dump FILE                 print a program as source text\n"
+    "       mokel elements [NAME]           the built-in elements: operands, parameters, result\n"
+    "       mokel COMMAND --help            the options of one command\n"
     "       mokel --help | --version\n"
     "\n"
     "run options:\n"
@@ -34,27 +45,139 @@ constexpr const char* kUsage =
     "  --seed N         fixed random seed\n"
     "  --max-ticks N    stop after N ticks (the window is closed)\n";
 
-int usage_error(const std::string& message) {
-  std::fprintf(stderr, "mokel: %s\n%s", message.c_str(), kUsage);
+constexpr const char* kRunUsage =
+    "usage: mokel run [options] FILE [ARGS...]\n"
+    "Runs a program image (.mok), an executable that carries one, or a program source file.\n"
+    "ARGS are the program's own command line; options go before FILE.\n"
+    "\n"
+    "options:\n"
+    "  --headless       no window; virtual time (every wait ends at once)\n"
+    "  --seed N         fixed random seed, 0 .. 4294967295\n"
+    "  --max-ticks N    stop after N ticks (the window is closed)\n"
+    "  --               end of options (for a FILE that starts with '-')\n"
+    "  -h, --help       show this help\n";
+
+constexpr const char* kBuildUsage =
+    "usage: mokel build SOURCE -o OUT.mok     assemble a source file into a program image\n"
+    "       mokel build SOURCE --exe -o OUT   write a self-contained executable\n"
+    "\n"
+    "options:\n"
+    "  -o OUT           the file to write; never the SOURCE itself. It is replaced only once\n"
+    "                   it is written whole\n"
+    "  --exe            write an executable: this runtime with the program attached\n"
+    "  -h, --help       show this help\n";
+
+constexpr const char* kDumpUsage =
+    "usage: mokel dump FILE\n"
+    "Prints a program (an image, an executable that carries one, or a source file) as source\n"
+    "text on standard output.\n"
+    "\n"
+    "options:\n"
+    "  -h, --help       show this help\n";
+
+// ---- output -------------------------------------------------------------------------------
+
+int g_stdout_errno = 0;  // the first failed write to standard output
+
+void print(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_stdout_errno == 0)
+    g_stdout_errno = errno != 0 ? errno : EIO;
+}
+
+void report(const std::string& message) { std::fprintf(stderr, "mokel: %s\n", message.c_str()); }
+
+int show_usage(const char* usage) {
+  print(usage);
+  return 0;
+}
+
+int usage_error(const std::string& message, const char* usage = kUsage) {
+  std::fprintf(stderr, "mokel: %s\n%s", message.c_str(), usage);
   return 2;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return false;
-  if (executable) std::filesystem::permissions(path, std::filesystem::perms::owner_exec |
-                                                         std::filesystem::perms::group_exec |
-                                                         std::filesystem::perms::others_exec,
-                                               std::filesystem::perm_options::add);
-  return true;
+// Output that never reached its file fails the command, even one that did its work:
+// `mokel dump x.mok > /dev/full` must not look like a good dump.
+int finish_output(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  int err = g_stdout_errno != 0 ? g_stdout_errno : errno != 0 ? errno : EIO;
+  report(std::string("write error: ") + std::strerror(err));
+  return status == 0 ? 1 : status;
 }
 
-bool parse_number(const std::string& text, int64_t& out) {
-  const char* end = text.data() + text.size();
-  auto r = std::from_chars(text.data(), end, out);
-  return r.ec == std::errc() && r.ptr == end;
+// ---- arguments ----------------------------------------------------------------------------
+
+struct OptionSpec {
+  std::string_view name;
+  bool takes_value = false;
+};
+
+struct Option {
+  std::string name, value;
+};
+
+struct ParsedArgs {
+  std::vector<Option> options;    // in the order given
+  std::vector<std::string> operands;
+  bool help = false;              // -h or --help: show the command's usage and nothing else
+  std::string error;              // a usage error; the rest is incomplete
+};
+
+// Splits a command's arguments into options and operands. "--" ends the options; with
+// `operands_end_options` so does the first operand, and everything after it is an operand
+// (the program's own arguments after `run FILE`).
+ParsedArgs parse_args(const std::vector<std::string>& args, std::span<const OptionSpec> specs,
+                      bool operands_end_options) {
+  ParsedArgs p;
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options_ended || a.size() < 2 || a[0] != '-') {
+      p.operands.push_back(a);
+      options_ended = options_ended || operands_end_options;
+      continue;
+    }
+    if (a == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      p.help = true;
+      return p;
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : specs)
+      if (s.name == a) spec = &s;
+    if (spec == nullptr) {
+      p.error = "unknown option " + a;
+      return p;
+    }
+    if (spec->takes_value && i + 1 >= args.size()) {
+      p.error = a + " needs a value";
+      return p;
+    }
+    p.options.push_back({a, spec->takes_value ? args[++i] : std::string()});
+  }
+  return p;
+}
+
+// A whole number from 0 to `max`; on failure `error` says what was wrong with the value.
+bool number_value(const Option& o, int64_t max, int64_t& out, std::string& error) {
+  const char* end = o.value.data() + o.value.size();
+  auto r = std::from_chars(o.value.data(), end, out);
+  if (r.ec == std::errc() && r.ptr == end && out >= 0 && out <= max) return true;
+  error = "bad value for " + o.name + ": '" + o.value + "' (a whole number from 0 to " + std::to_string(max) + ")";
+  return false;
+}
+
+// ---- programs -----------------------------------------------------------------------------
+
+// Every run goes through here: the backend is chosen and installed (the headless one, the
+// only one so far, with its own options), then the runtime takes over and ends the process.
+[[noreturn]] void start(RunRequest request, const platform::HeadlessOptions& headless = {}) {
+  platform::install(std::make_unique<platform::HeadlessPlatform>(headless));
+  run_runtime(std::move(request));
 }
 
 // The image inside a file: a raw image, an executable carrying one, or a source file that is
@@ -64,7 +187,7 @@ bool program_image_of(const std::string& path, std::vector<uint8_t>& image, bool
   std::string error;
   bad_image = false;
   if (!read_file_bytes(path, bytes, error)) {
-    std::fprintf(stderr, "mokel: %s\n", error.c_str());
+    report(error);
     return false;
   }
   if (looks_like_source(bytes)) {
@@ -80,7 +203,7 @@ bool program_image_of(const std::string& path, std::vector<uint8_t>& image, bool
   ImageLocation loc = locate_image(bytes);
   if (!loc.found()) {
     bad_image = true;  // not a program: the runtime's bad-image exit
-    if (!loc.error.empty()) std::fprintf(stderr, "mokel: %s: %s\n", path.c_str(), loc.error.c_str());
+    if (!loc.error.empty()) report(path + ": " + loc.error);
     return false;
   }
   std::span<const uint8_t> found = image_bytes(bytes, loc);
@@ -88,130 +211,191 @@ bool program_image_of(const std::string& path, std::vector<uint8_t>& image, bool
   return true;
 }
 
-int cmd_run(const std::vector<std::string>& args) {
-  RunRequest request;
-  size_t i = 0;
-  for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
-    const std::string& a = args[i];
-    int64_t n = 0;
-    if (a == "--headless") {
-      continue;  // the headless backend is the one this build runs on
-    } else if ((a == "--seed" || a == "--max-ticks") && i + 1 < args.size()) {
-      if (!parse_number(args[i + 1], n) || n < 0) return usage_error("bad number for " + a + ": " + args[i + 1]);
-      if (a == "--seed") request.seed = static_cast<uint32_t>(n);
-      else request.max_ticks = n;
-      ++i;
-    } else if (a == "--") {
-      ++i;
-      break;
-    } else {
-      return usage_error("unknown option " + a);
-    }
-  }
-  if (i >= args.size()) return usage_error("run needs a FILE");
-  request.program_path = args[i];
-  request.args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
-  bool bad_image = false;
-  if (!program_image_of(request.program_path, request.image, bad_image)) return bad_image ? kExitBadImage : 1;
-  run_runtime(std::move(request));
+// Only an executable with a filled-in descriptor or a PE one (whose `.mokprg` section may hold
+// a program) can carry a program; every other start needs no read of the whole executable.
+bool may_carry_program() {
+  if (embedded_descriptor().attached()) return true;
+  std::FILE* f = std::fopen(platform::host().own_executable_path().c_str(), "rb");
+  if (f == nullptr) return false;
+  char magic[2] = {};
+  bool pe = std::fread(magic, 1, 2, f) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+  std::fclose(f);
+  return pe;
 }
 
-int cmd_build(const std::vector<std::string>& args) {
+// An executable with a program attached is that program and nothing else: every argument,
+// `--help` and `run` included, is the program's own. Returns only when nothing is attached
+// (nullopt) or the attached program cannot be found (the exit status).
+std::optional<int> run_attached_program(const std::vector<std::string>& args) {
+  if (!may_carry_program()) return std::nullopt;
+  std::vector<uint8_t> exe;
+  std::string error;
+  if (!read_own_executable(exe, error)) {
+    report(error);
+    return kExitBadImage;
+  }
+  ImageLocation own = locate_own_image(exe);
+  if (!own.error.empty()) {
+    report(own.error);
+    return kExitBadImage;
+  }
+  if (!own.found()) return std::nullopt;
+  RunRequest request;
+  std::span<const uint8_t> found = image_bytes(exe, own);
+  request.image.assign(found.begin(), found.end());
+  request.args = args;
+  start(std::move(request));
+}
+
+[[noreturn]] void run_demo() {
+  RunRequest request;
+  std::span<const uint8_t> demo = demo_image();
+  request.image.assign(demo.begin(), demo.end());
+  start(std::move(request));
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+constexpr OptionSpec kRunOptions[] = {{"--headless"}, {"--seed", true}, {"--max-ticks", true}};
+
+int cmd_run(const std::vector<std::string>& args) {
+  ParsedArgs p = parse_args(args, kRunOptions, true);
+  if (p.help) return show_usage(kRunUsage);
+  if (!p.error.empty()) return usage_error(p.error, kRunUsage);
+  RunRequest request;
+  platform::HeadlessOptions headless;
+  for (const Option& o : p.options) {
+    int64_t n = 0;
+    std::string error;
+    if (o.name == "--seed") {
+      if (!number_value(o, UINT32_MAX, n, error)) return usage_error(error, kRunUsage);
+      request.seed = static_cast<uint32_t>(n);
+    } else if (o.name == "--max-ticks") {
+      if (!number_value(o, INT64_MAX, n, error)) return usage_error(error, kRunUsage);
+      headless.max_ticks = n;
+    }
+    // --headless: the headless backend is the one this build runs on.
+  }
+  if (p.operands.empty()) return usage_error("run needs a FILE", kRunUsage);
+  request.program_path = p.operands[0];
+  request.args.assign(p.operands.begin() + 1, p.operands.end());
+  bool bad_image = false;
+  if (!program_image_of(request.program_path, request.image, bad_image)) return bad_image ? kExitBadImage : 1;
+  start(std::move(request), headless);
+}
+
+struct BuildRequest {
   std::string source, out;
   bool exe = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
-    else if (args[i] == "--exe") exe = true;
-    else if (!args[i].empty() && args[i][0] == '-') return usage_error("unknown option " + args[i]);
-    else if (source.empty()) source = args[i];
-    else return usage_error("build takes one SOURCE");
+};
+
+// Why `out` must not be written: it is a file the build reads, and writing it would destroy it.
+std::string refused_output(const BuildRequest& b) {
+  if (same_file(b.out, b.source)) return "the output " + b.out + " is the source file; nothing was written";
+  if (b.exe && same_file(b.out, platform::host().own_executable_path()))
+    return "the output " + b.out + " is this runtime, which the executable is made from; nothing was written";
+  return {};
+}
+
+// This runtime with `image` attached.
+bool attach_to_runtime(std::vector<uint8_t>& image) {
+  std::vector<uint8_t> runtime;
+  std::string error;
+  if (!read_own_executable(runtime, error)) {
+    report(error);
+    return false;
   }
-  if (source.empty() || out.empty()) return usage_error("build needs SOURCE and -o OUT");
-  AsmResult r = assemble_file(source);
+  std::vector<uint8_t> exe = write_self_contained(runtime, image, error);
+  if (exe.empty()) {
+    report(error);
+    return false;
+  }
+  image = std::move(exe);
+  return true;
+}
+
+int build(const BuildRequest& b) {
+  if (std::string why = refused_output(b); !why.empty()) {
+    report(why);
+    return 1;
+  }
+  AsmResult r = assemble_file(b.source);
   if (!r.ok) {
     std::fputs(r.diagnostics.c_str(), stderr);
     return 1;
   }
   std::vector<uint8_t> bytes = std::move(r.image);
-  if (exe) {
-    std::vector<uint8_t> runtime;
-    std::string error;
-    if (!read_own_executable(runtime, error)) {
-      std::fprintf(stderr, "mokel: %s\n", error.c_str());
-      return 1;
-    }
-    bytes = write_self_contained(runtime, bytes, error);
-    if (bytes.empty()) {
-      std::fprintf(stderr, "mokel: %s\n", error.c_str());
-      return 1;
-    }
-  }
-  if (!write_file(out, bytes, exe)) {
-    std::fprintf(stderr, "mokel: cannot write %s\n", out.c_str());
+  if (b.exe && !attach_to_runtime(bytes)) return 1;
+  std::string error;
+  if (!write_output_file(b.out, bytes, b.exe, error)) {
+    report(error);
     return 1;
   }
   return 0;
 }
 
+constexpr OptionSpec kBuildOptions[] = {{"-o", true}, {"--exe"}};
+
+int cmd_build(const std::vector<std::string>& args) {
+  ParsedArgs p = parse_args(args, kBuildOptions, false);
+  if (p.help) return show_usage(kBuildUsage);
+  if (!p.error.empty()) return usage_error(p.error, kBuildUsage);
+  if (p.operands.size() > 1) return usage_error("build takes one SOURCE", kBuildUsage);
+  BuildRequest b;
+  for (const Option& o : p.options) {
+    if (o.name == "-o") b.out = o.value;
+    if (o.name == "--exe") b.exe = true;
+  }
+  if (p.operands.empty() || b.out.empty()) return usage_error("build needs SOURCE and -o OUT", kBuildUsage);
+  b.source = p.operands[0];
+  return build(b);
+}
+
 int cmd_dump(const std::vector<std::string>& args) {
-  if (args.size() != 1) return usage_error("dump takes one FILE");
+  ParsedArgs p = parse_args(args, {}, false);
+  if (p.help) return show_usage(kDumpUsage);
+  if (!p.error.empty()) return usage_error(p.error, kDumpUsage);
+  if (p.operands.size() != 1) return usage_error("dump takes one FILE", kDumpUsage);
+  const std::string& file = p.operands[0];
   std::vector<uint8_t> image;
   bool bad_image = false;
-  if (!program_image_of(args[0], image, bad_image)) {
-    if (bad_image) std::fprintf(stderr, "mokel: %s holds no program image\n", args[0].c_str());
+  if (!program_image_of(file, image, bad_image)) {
+    if (bad_image) report(file + " holds no program image");
     return 1;
   }
   std::string text, error;
   if (!disassemble(image, text, error)) {
-    std::fprintf(stderr, "mokel: %s: %s\n", args[0].c_str(), error.c_str());
+    report(file + ": " + error);
     return 1;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  print(text);
   return 0;
 }
 
-// No command: the program attached to this executable, or the embedded demo.
-int run_default() {
-  RunRequest request;
-  std::string error;
-  std::vector<uint8_t> exe;
-  if (!read_own_executable(exe, error)) {
-    std::fprintf(stderr, "mokel: %s\n", error.c_str());
-    return kExitBadImage;
-  }
-  ImageLocation own = locate_own_image(exe);
-  if (!own.error.empty()) {
-    std::fprintf(stderr, "mokel: %s\n", own.error.c_str());
-    return kExitBadImage;
-  }
-  if (own.found()) {
-    std::span<const uint8_t> found = image_bytes(exe, own);
-    request.image.assign(found.begin(), found.end());
-  } else {
-    std::span<const uint8_t> demo = demo_image();
-    request.image.assign(demo.begin(), demo.end());
-  }
-  run_runtime(std::move(request));
-}
-
-}  // namespace
-
-int main(const std::vector<std::string>& args) {
-  if (args.empty()) return run_default();
+int dispatch(const std::vector<std::string>& args) {
+  if (std::optional<int> failed = run_attached_program(args)) return *failed;
+  if (args.empty()) run_demo();
   const std::string& cmd = args[0];
   std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") return show_usage(kUsage);
   if (cmd == "--version") {
-    std::puts(kVersion);
+    print(kVersion);
     return 0;
   }
   if (cmd == "run") return cmd_run(rest);
   if (cmd == "build") return cmd_build(rest);
   if (cmd == "dump") return cmd_dump(rest);
+  if (cmd == "elements") return cmd_elements(rest);
   return usage_error("unknown command " + cmd);
+}
+
+}  // namespace
+
+int main(const std::vector<std::string>& args) {
+  // What the tool itself asks of the host (its own executable, for an attached program or
+  // `build --exe`) goes through a backend too; a run installs a fresh one with its options.
+  platform::install(std::make_unique<platform::HeadlessPlatform>());
+  return finish_output(dispatch(args));
 }
 
 }  // namespace mokel::cli

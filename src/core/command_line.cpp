@@ -1,65 +1,41 @@
 #include "core/command_line.h"
 
 namespace mokel {
+namespace {
 
-std::string quote_windows_arg(std::string_view word) {
-  if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string(word);
-  std::string out = "\"";
-  size_t backslashes = 0;
+// The bytes that end a word outside quotes (codes 0 .. 32).
+bool ends_word(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+}  // namespace
+
+// The reader turns a run of k quotes into k / 2 quotes (rounded down) and ends a word at a
+// blank only while it has passed an even number of quotes. A doubled quote therefore adds
+// one quote and leaves the quoting as it was, and one pair of lone quotes around the whole
+// word keeps its blanks inside: a run of quotes at either end then holds one odd quote, which
+// still reads as the doubled ones alone.
+std::string quote_command_word(std::string_view word) {
+  bool blank = word.empty();
+  for (char c : word) blank = blank || ends_word(c);
+  std::string out;
+  if (blank) out.push_back('"');
   for (char c : word) {
-    if (c == '\\') {
-      backslashes++;
-      continue;
-    }
-    // Backslashes are literal unless they precede a quote: then each one is doubled.
-    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    backslashes = 0;
+    if (c == '"') out.push_back('"');
     out.push_back(c);
   }
-  out.append(backslashes * 2, '\\');  // before the closing quote
-  out.push_back('"');
+  if (blank) out.push_back('"');
   return out;
 }
 
-std::string windows_command_line(std::string_view program, const std::vector<std::string>& args) {
-  std::string line = quote_windows_arg(program);
-  for (const std::string& a : args) {
+// A lone quote is the one argument the reader cannot take from the middle of a line: its
+// pair of quotes is the empty argument, and three quotes leave the rest of the line quoted.
+// As the last argument nothing follows, so three quotes read as one.
+std::string program_command_line(std::string_view program, const std::vector<std::string>& args) {
+  std::string line = quote_command_word(program);
+  for (size_t k = 0; k < args.size(); ++k) {
     line.push_back(' ');
-    line += quote_windows_arg(a);
+    line += args[k] == "\"" && k + 1 == args.size() ? "\"\"\"" : quote_command_word(args[k]);
   }
   return line;
-}
-
-std::vector<std::string> split_windows_command_line(std::string_view line) {
-  std::vector<std::string> words;
-  size_t i = 0, n = line.size();
-  while (true) {
-    while (i < n && (line[i] == ' ' || line[i] == '\t')) i++;
-    if (i >= n) break;
-    std::string word;
-    bool quoted = false;
-    while (i < n && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
-      size_t backslashes = 0;
-      while (i < n && line[i] == '\\') backslashes++, i++;
-      if (i < n && line[i] == '"') {
-        word.append(backslashes / 2, '\\');
-        if (backslashes % 2 == 1) {
-          word.push_back('"');
-        } else if (quoted && i + 1 < n && line[i + 1] == '"') {
-          word.push_back('"');  // "" inside quotes is a literal quote
-          i++;
-        } else {
-          quoted = !quoted;
-        }
-        i++;
-      } else {
-        word.append(backslashes, '\\');
-        if (i < n && (quoted || (line[i] != ' ' && line[i] != '\t'))) word.push_back(line[i++]);
-      }
-    }
-    words.push_back(std::move(word));
-  }
-  return words;
 }
 
 std::string windows_path(std::string_view posix_path) {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "exec/exec.h"
+#include "input/input_filter.h"
+#include "input/input_state.h"
 
 namespace mokel {
 namespace {
@@ -21,16 +23,32 @@ void present_frame() {
 // window ends the program.
 void default_dispatch(const platform::Message& m) {
   if (m.kind == platform::MessageKind::Close && m.window == 0) {
-    platform::current().destroy_main_window();
-    platform::current().post_message({platform::MessageKind::Quit, 0});
+    platform::display().destroy_main_window();
+    platform::display().post_message({platform::MessageKind::Quit, 0});
   }
+}
+
+// Keyboard, mouse and focus messages are recorded for the program's input queries.
+bool filter_input(const platform::Message& m) {
+  TimingState& t = timing();
+  if (t.duties.input_filter) return t.duties.input_filter(m);
+  return input_filter(m, t.paused, t.mouse_from_messages);
+}
+
+// Until the scene's display supplies its mapping, the scene fills the client area at scale 1.
+void default_update_mouse() {
+  int32_t w = 0, h = 0;
+  platform::display().client_size(w, h);
+  SceneMapping mapping;
+  mapping.dh = h;
+  update_mouse_fields(mapping);
 }
 
 // Takes messages until the queue is empty (or, blocking, until the first timer message has
 // been handled and the rest drained). Returns false when the quit message ended the loop.
 bool run_messages(bool blocking) {
   TimingState& t = timing();
-  platform::Platform& os = platform::current();
+  platform::Display& os = platform::display();
   platform::Message m;
   while (true) {
     if (blocking) {
@@ -46,7 +64,7 @@ bool run_messages(bool blocking) {
       set_quit();
       return false;
     }
-    if (t.duties.input_filter && t.duties.input_filter(m)) continue;
+    if (filter_input(m)) continue;
     if (t.duties.dispatch) t.duties.dispatch(m);
     else default_dispatch(m);
   }
@@ -56,12 +74,14 @@ bool run_messages(bool blocking) {
 void handle_messages(bool blocking) {
   TimingState& t = timing();
   if (t.duties.apply_lock_changes) t.duties.apply_lock_changes();
+  else apply_lock_changes();
   if (blocking) {
     tick();
     present_frame();
   }
   if (!run_messages(blocking)) return;
   if (t.duties.update_mouse) t.duties.update_mouse(t.mouse_from_messages);
+  else default_update_mouse();
 }
 
 }  // namespace
@@ -90,7 +110,7 @@ void wait_tick() { handle_messages(true); }
 
 void pump_messages() { handle_messages(false); }
 
-bool timer_pending() { return platform::current().timer_message_queued(); }
+bool timer_pending() { return platform::display().timer_message_queued(); }
 
 void wait_ticks(int32_t n) {
   while (true) {

@@ -21,11 +21,12 @@ struct RunRequest {
   std::string program_path;          // the program file as the user named it (UTF-8)
   std::vector<std::string> args;     // the program's arguments (UTF-8)
   std::optional<uint32_t> seed;      // replaces the time-based random seed
-  int64_t max_ticks = -1;            // headless: close the window after this many ticks
 };
 
 // Runs the start-up sequence, the program and the shutdown; ends the process with the
-// program's return code (or a start-up failure code). Never returns.
+// program's return code (or a start-up failure code). Never returns. The caller chooses the
+// backend and installs it first (platform::install); without one the run ends with
+// kExitNoWindow. The program runs on this thread, on a large stack of its own.
 [[noreturn]] void run_runtime(RunRequest request);
 
 // The same run without ending the process: returns the exit code. For in-process runs (tests,

@@ -4,29 +4,22 @@
 
 #include "base/shell.h"
 #include "core/message_loop.h"
-#include "core/timing_rows.h"
+#include "core/subsystems.h"
 #include "exec/compiler.h"
 #include "exec/exec.h"
-#include "functions/function_rows.h"
 #include "loader/loader.h"
-#include "platform/platform.h"
-#include "ui/console.h"
-#include "ui/ui_rows.h"
+#include "platform/display.h"
 #include "values/value_store.h"
 
 namespace mokel {
 
 // Every table the runtime reads (palette, colour lookup, darkening) is fixed at build time,
-// and the value buffers start empty: nothing to build here.
-void startup_tables() {}
-
+// and the value buffers start empty: loading is the first step that builds anything.
 void startup_load(const uint8_t* base, int32_t size) { load_program(base, size); }
 
 // Every subsystem adds its rows to the compile tables, then the whole program compiles once.
 void startup_compile() {
-  add_function_rows();
-  add_ui_rows();
-  add_timing_rows();
+  add_subsystem_rows();
   compile_all();
 }
 
@@ -40,17 +33,14 @@ bool startup_main_window() {
   const ShellState& sh = shell();
   int32_t client_w = static_cast<int32_t>(std::min<int64_t>(32LL * w, sh.screen_w));
   int32_t client_h = static_cast<int32_t>(std::min<int64_t>(32LL * h, sh.screen_h));
-  return platform::current().create_main_window(client_w, client_h);
+  return platform::display().create_main_window(client_w, client_h);
 }
-
-void startup_before_run() {}
 
 void startup_run_main() {
   install_exec_hooks();
   run_main();
 }
 
-// Files, sound and music join here as they land; the console is released last.
-void startup_after_run() { console_shutdown(); }
+void startup_after_run() { end_subsystems(); }
 
 }  // namespace mokel

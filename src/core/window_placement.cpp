@@ -1,11 +1,11 @@
 #include "core/window_placement.h"
 
-#include "platform/platform.h"
+#include "platform/display.h"
 
 namespace mokel {
 
 void center_window(int32_t window, std::optional<int32_t> over) {
-  platform::Platform& os = platform::current();
+  platform::Display& os = platform::display();
   const platform::Rect ref = over ? os.window_rect(*over) : os.work_area();
   const platform::Rect own = os.window_rect(window);
   const int32_t width = own.right - own.left, height = own.bottom - own.top;

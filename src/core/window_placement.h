@@ -7,7 +7,8 @@
 namespace mokel {
 
 // Centres `window` over the window `over`, or over the work area when there is none; keeps
-// its size. Divisions truncate toward zero, as the original placement did.
+// its size. The centre of `over` and half the window's size are each divided truncating
+// toward zero, which fixes where an odd pixel goes (the tests hold the positions).
 void center_window(int32_t window, std::optional<int32_t> over);
 
 }  // namespace mokel

@@ -215,20 +215,9 @@ bool compile_child_of(ExprType t, int32_t i, HandlerRef handler, int32_t data, i
   return compile_child(i, compile_fn_of(t), handler, data, param);
 }
 
-#define MOKEL_CHILD_HELPER(Name)                                                    \
-  bool compile_child_##Name(int32_t i, HandlerRef handler, int32_t data, int32_t param) { \
-    return compile_child(i, compile_##Name, handler, data, param);                       \
-  }
-MOKEL_CHILD_HELPER(number)
-MOKEL_CHILD_HELPER(logic)
-MOKEL_CHILD_HELPER(text)
-MOKEL_CHILD_HELPER(icon)
-MOKEL_CHILD_HELPER(picture)
-MOKEL_CHILD_HELPER(map)
-MOKEL_CHILD_HELPER(sprite)
-MOKEL_CHILD_HELPER(sound)
-MOKEL_CHILD_HELPER(music)
-#undef MOKEL_CHILD_HELPER
+bool compile_child_number(int32_t i, HandlerRef handler, int32_t data, int32_t param) {
+  return compile_child(i, compile_number, handler, data, param);
+}
 
 // ---- Parameters ----------------------------------------------------------------------------
 

@@ -147,6 +147,7 @@ std::span<const CompileRow> number_rows() {
     r.push_back({.code = kFuncNum, .form = Form::Custom, .custom = compile_num});
     for (int d = 0; d <= 9; d++) r.push_back({.code = kFuncNum0 + d, .form = Form::Constant, .number = double(d)});
     r.push_back({.code = 39, .form = Form::List, .operand = ExprType::Number, .handler = exec_sum, .handler2 = exec_number_operand});
+    for (const CompileRow& row : list_read_rows()) r.push_back(row);
     return r;
   }();
   return rows;

@@ -85,14 +85,7 @@ CompileFn compile_fn_of(ExprType t);
 // child or it does not compile, emits nothing and returns false.
 bool compile_child(int32_t i, CompileFn fn, HandlerRef handler, int32_t data = 0, int32_t param = -1);
 bool compile_child_number(int32_t i, HandlerRef handler, int32_t data = 0, int32_t param = -1);
-bool compile_child_logic(int32_t i, HandlerRef handler, int32_t data = 0, int32_t param = -1);
-bool compile_child_text(int32_t i, HandlerRef handler, int32_t data = 0, int32_t param = -1);
-bool compile_child_icon(int32_t i, HandlerRef handler, int32_t data = 0, int32_t param = -1);
-bool compile_child_picture(int32_t i, HandlerRef handler, int32_t data = 0, int32_t param = -1);
-bool compile_child_map(int32_t i, HandlerRef handler, int32_t data = 0, int32_t param = -1);
-bool compile_child_sprite(int32_t i, HandlerRef handler, int32_t data = 0, int32_t param = -1);
-bool compile_child_sound(int32_t i, HandlerRef handler, int32_t data = 0, int32_t param = -1);
-bool compile_child_music(int32_t i, HandlerRef handler, int32_t data = 0, int32_t param = -1);
+// The same with the child compiled as type t.
 bool compile_child_of(ExprType t, int32_t i, HandlerRef handler, int32_t data = 0, int32_t param = -1);
 
 // A parameter of item i: the first direct child whose func code + 20000 is `code` and whose

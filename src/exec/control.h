@@ -32,5 +32,7 @@ bool resolve_variable(int32_t i, ValueType t, bool in_arguments, VariableRef& ou
 std::span<const CompileRow> control_rows();   // if, while, repeat, break, return, case
 std::span<const CompileRow> call_rows();      // the command call
 std::span<const CompileRow> variable_rows();  // assignments, list commands, sprite properties
+// The number rows that read a list: list_size, list_index and list_step.
+std::span<const CompileRow> list_read_rows();
 
 }  // namespace mokel

@@ -25,6 +25,8 @@
 
 namespace mokel {
 
+class SpriteDef;
+
 using CommandFn = void (*)();
 using NumberFn = long double (*)();
 using LogicFn = uint8_t (*)();
@@ -33,11 +35,6 @@ using LogicFn = uint8_t (*)();
 // A handler of any result type, as stored in an item. Only the typed run functions below call
 // it, each through the type its item was emitted with.
 using AnyFn = void (*)();
-
-template <class Fn>
-inline AnyFn any_fn(Fn f) {
-  return reinterpret_cast<AnyFn>(f);
-}
 
 struct ExecItem {
   AnyFn handler;
@@ -125,7 +122,8 @@ const ExecHooks& exec_hooks();
 // next_phase rounded).
 struct AssignHooks {
   void (*scene_map_assigned)();                 // MapBuf[0] has a new map
-  void (*sprite_assigned)(int32_t slot);        // SpriteBuf[slot] has a new definition
+  // SpriteBuf[slot] takes the definition `def` (the default just stores it in the slot).
+  void (*sprite_assigned)(int32_t slot, const SpriteDef& def);
   // A sprite property command: code 250 x, 251 y, 252 direction, 254 visible (0 or 1),
   // 636 phase; slot is the SpriteBuf element, already checked.
   void (*sprite_property)(int32_t code, int32_t slot, double value);

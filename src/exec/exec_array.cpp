@@ -101,7 +101,9 @@ void loop_message_check_slow() {
 namespace {
 
 void no_scene_map() {}
-void no_sprite(int32_t) {}
+void store_sprite_def(int32_t slot, const SpriteDef& def) {
+  if (Sprite* s = sprite_buf().find(slot)) s->def = def;
+}
 // Until the sprite code takes over, a property command just stores its value in the slot.
 void store_sprite_property(int32_t code, int32_t slot, double value) {
   Sprite* s = sprite_buf().find(slot);
@@ -116,11 +118,11 @@ void store_sprite_property(int32_t code, int32_t slot, double value) {
   }
 }
 
-AssignHooks installed_assign_hooks{no_scene_map, no_sprite, store_sprite_property};
+AssignHooks installed_assign_hooks{no_scene_map, store_sprite_def, store_sprite_property};
 
 }  // namespace
 
-AssignHooks default_assign_hooks() { return AssignHooks{no_scene_map, no_sprite, store_sprite_property}; }
+AssignHooks default_assign_hooks() { return AssignHooks{no_scene_map, store_sprite_def, store_sprite_property}; }
 
 void set_assign_hooks(const AssignHooks& hooks) {
   const AssignHooks d = default_assign_hooks();

@@ -81,7 +81,9 @@ using MusicSlots = RefSlots<ValueType::Music, Music, MusicBuf, music_buf>;
 
 // A sprite value is a definition shown by a slot. What travels is a Sprite holding only the
 // definition; storing one changes the slot's definition and leaves its screen state to the
-// sprite slot assignment (assign_hooks), so a figure on the screen stays where it is.
+// sprite slot assignment (assign_hooks), so a figure on the screen stays where it is. The
+// hook gets the new definition before the slot holds it: mapping the walking or resting phase
+// onto the new definition needs the old one.
 struct SpriteSlots : RefSlots<ValueType::Sprite, Sprite, SpriteBuf, sprite_buf> {
   static Sprite evaluate() {
     Sprite v;
@@ -95,8 +97,7 @@ struct SpriteSlots : RefSlots<ValueType::Sprite, Sprite, SpriteBuf, sprite_buf> 
       slot(i);  // reports the bad element
       return;
     }
-    s->def = std::move(v.def);
-    assign_hooks().sprite_assigned(i);
+    assign_hooks().sprite_assigned(i, v.def);
   }
   static bool same(const Sprite& a, const Sprite& b) { return a.def.same_record(b.def); }
 };

@@ -1,5 +1,5 @@
 // Variables: reading and assigning them (global, local and list columns), the list_index and
-// list_step commands, the sprite property commands and the empty values used as defaults.
+// list_step commands, list_size, list_index and list_step read as numbers, the sprite property commands and the empty values used as defaults.
 //
 // A reference is a PROGRAM item with ref_block 2 (GLOBAL) or 3 (LOCAL) naming the declaration
 // item. Where its value lives is computed at run time from the buffers' current counts, so a
@@ -201,6 +201,45 @@ bool compile_list_command(int32_t i, const CompileRow& row) {
   return compile_child_number(i, h, 0, global ? d.list_index : d.local_list_index);
 }
 
+// ---- list_size, list_index and list_step read as numbers ----------------------------------
+
+// The list's current index or auto-increment; 0 after reporting a bad entry.
+template <bool kLocalList>
+long double exec_list_index_read() {
+  const ListInfo* list = list_of_command(own_item().param, kLocalList);
+  return list != nullptr ? list->index : 0;
+}
+
+template <bool kLocalList>
+long double exec_list_step_read() {
+  const ListInfo* list = list_of_command(own_item().param, kLocalList);
+  return list != nullptr ? list->auto_increment : 0;
+}
+
+// The size is fixed once the loader has made the entry (a local list's copies take the
+// template's size), so it compiles to a constant. The index and the step are read when the
+// item runs; a local list read inside an argument list addresses past the lists the call has
+// pushed so far.
+bool compile_list_read(int32_t i, const CompileRow& row) {
+  bool global = false;
+  const ItemInfo* declared = declaration_of(program_block().records[i], global);
+  if (declared == nullptr || !list_table().valid(declared->list_index)) return false;
+  if (row.code == kFuncListSize) {
+    emit_number(list_table().get(declared->list_index).size);
+    return true;
+  }
+  const bool is_index = row.code == kFuncListIndex;
+  if (global) {
+    emit(is_index ? HandlerRef(exec_list_index_read<false>) : HandlerRef(exec_list_step_read<false>), 0,
+         declared->list_index);
+    return true;
+  }
+  if (declared->local_list_index < 1) return false;
+  emit(is_index ? HandlerRef(exec_list_index_read<true>) : HandlerRef(exec_list_step_read<true>), 0,
+       declared->local_list_index + compile_state().local_pending[kListSlot]);
+  return true;
+}
+
 // ---- Sprite property commands --------------------------------------------------------------
 
 // The sprite is addressed like a sprite assignment; its element is checked, then the new
@@ -285,8 +324,15 @@ const CompileRow kVariableRows[] = {
     {.code = 636, .form = Form::Custom, .custom = compile_sprite_property},
 };
 
+const CompileRow kListReadRows[] = {
+    {.code = kFuncListSize, .form = Form::Custom, .custom = compile_list_read},
+    {.code = kFuncListIndex, .form = Form::Custom, .custom = compile_list_read},
+    {.code = kFuncListStep, .form = Form::Custom, .custom = compile_list_read},
+};
+
 }  // namespace
 
 std::span<const CompileRow> variable_rows() { return kVariableRows; }
+std::span<const CompileRow> list_read_rows() { return kListReadRows; }
 
 }  // namespace mokel

@@ -12,7 +12,7 @@
 #include "functions/number_math.h"
 #include "functions/text_ops.h"
 #include "image/image_format.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 #include "text/number_text.h"
 #include "text/text.h"
 #include "values/value_store.h"
@@ -115,7 +115,7 @@ Num exec_colour_rgb() {
 // ---- Date and time -------------------------------------------------------------------------
 
 Num exec_time_now() {
-  const platform::LocalTime now = platform::current().local_time();
+  const platform::LocalTime now = platform::host().local_time();
   DateTimeFields f;
   f.year = now.year;
   f.month = now.month;

@@ -70,6 +70,9 @@ Text command_line_word(const Text& line, int32_t n) {
       pos = end;
     }
   }
+  // A word that is one pair of quotes and nothing else is the empty argument: the doubled
+  // quote could not stand for it anywhere else, and a lone quote is written otherwise.
+  if (end - pos == 2 && s[pos] == '"' && s[pos + 1] == '"') return Text();
   return without_quotes(line.mid(pos, end - pos));
 }
 

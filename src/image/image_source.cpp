@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "image/byte_cursor.h"
 #include "image/image_format.h"
+#include "platform/files.h"
+#include "platform/host.h"
 
 namespace mokel {
 
@@ -203,32 +204,14 @@ std::vector<uint8_t> write_self_contained(std::span<const uint8_t> runtime,
   return out;
 }
 
-// Reads until the end or until the file is known to be too large.
-static bool read_stream(std::FILE* f, std::vector<uint8_t>& out) {
-  uint8_t chunk[65536];
-  size_t got;
-  while (out.size() <= INT32_MAX && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-    out.insert(out.end(), chunk, chunk + got);
-  return std::ferror(f) == 0;
-}
-
-bool read_file_bytes(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
-  out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "cannot open " + path;
+bool read_own_executable(std::vector<uint8_t>& out, std::string& error) {
+  const std::string path = platform::host().own_executable_path();
+  if (path.empty()) {
+    out.clear();
+    error = "cannot find the running executable";
     return false;
   }
-  bool ok = read_stream(f, out);
-  std::fclose(f);
-  if (ok && out.size() <= INT32_MAX) return true;
-  error = ok ? path + " is too large" : "cannot read " + path;
-  out.clear();
-  return false;
-}
-
-bool read_own_executable(std::vector<uint8_t>& out, std::string& error) {
-  return read_file_bytes("/proc/self/exe", out, error);
+  return platform::files().read_whole_file(path, out, error);
 }
 
 ImageLocation locate_own_image(std::span<const uint8_t> exe) {

@@ -73,9 +73,7 @@ std::vector<uint8_t> write_self_contained(std::span<const uint8_t> runtime,
 
 // ---- files --------------------------------------------------------------------------------
 
-// Reads a whole file (at most 2 GiB - 1 bytes: image sizes are signed 32-bit).
-bool read_file_bytes(const std::string& path, std::vector<uint8_t>& out, std::string& error);
-// Reads the running executable (/proc/self/exe).
+// Reads the running executable, as the installed platform finds and reads it.
 bool read_own_executable(std::vector<uint8_t>& out, std::string& error);
 
 // Where this runtime's own program is, given the bytes of its own executable: at the offset

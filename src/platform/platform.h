@@ -1,201 +1,119 @@
 // The platform boundary: everything the runtime asks of the operating system.
 //
-// The core never includes a toolkit header. It talks to one Platform object, which a backend
-// provides: the headless backend (no window, virtual time; the test bed) or a desktop backend.
-// Backends translate their toolkit's events into the small Message records below; the window
-// procedure, the input filter, the tick and every rule about them live in the core.
+// The core never includes a toolkit header and never chooses its backend: the command line
+// tool creates one and installs it (backend.h). The interface comes in parts, one header
+// each; code includes the parts it uses and asks the accessors (platform::display(),
+// platform::console() ...). This header gathers them all.
 //
 // Texts crossing this boundary are code page 1250 bytes, the runtime's character set; the
 // backend converts them to and from what its toolkit speaks (UTF-8 for terminals and files).
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/runtime_error.h"
+#include "platform/backend.h"
+#include "platform/cd_audio.h"
+#include "platform/console.h"
+#include "platform/dialogs.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/sequencer.h"
+#include "platform/wave_output.h"
+#include "platform/widgets.h"
 
 namespace mokel::platform {
 
-// ---- messages --------------------------------------------------------------------------
-
-enum class MessageKind : uint8_t {
-  None,
-  Timer,           // the tick timer fired (code = timer id)
-  KeyDown,         // code = virtual-key code, flags: kFlagExtended, kFlagRepeat
-  KeyUp,
-  Char,            // code = code page 1250 character
-  MouseMove,       // x, y in client pixels; flags: mouse buttons held
-  MouseDown,       // code = button (1 left, 2 right, 3 middle)
-  MouseUp,
-  MouseDoubleClick,
-  MouseWheel,      // code = wheel delta
-  Size,            // x, y = new client size
-  Paint,
-  Focus,           // code = 1 gained, 0 lost
-  Close,           // the user asks to close window `window`
-  ControlNotify,   // a widget reports: window = widget id, code = notification
-  MusicEnd,        // the sequencer finished playing
-  Quit,            // the message loop must end
-};
-
-inline constexpr uint32_t kFlagExtended = 1;  // key from the extended block (right Ctrl, arrows ...)
-inline constexpr uint32_t kFlagRepeat = 2;    // auto-repeated key-down
-
-struct Message {
-  MessageKind kind = MessageKind::None;
-  int32_t window = 0;  // 0: the main window; otherwise a widget or owned window id
-  int32_t code = 0;
-  int32_t x = 0, y = 0;
-  uint32_t flags = 0;
-  int32_t scan_code = 0;  // hardware scan code of key messages
-};
-
-// ---- records -------------------------------------------------------------------------------
-
-struct LocalTime {
-  int32_t year = 1601, month = 1, day_of_week = 1, day = 1;
-  int32_t hour = 0, minute = 0, second = 0, milliseconds = 0;
-};
-
-struct Rect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
-enum class Cursor : uint8_t { Arrow, Wait };
-
-enum class Buttons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
-enum class Answer : uint8_t { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
-
-struct JoystickState {
-  bool present = false;
-  int32_t x = 0, y = 0, z = 0;       // raw positions
-  int32_t x_min = 0, x_max = 65535, y_min = 0, y_max = 65535, z_min = 0, z_max = 65535;
-  bool has_z = false;
-  uint32_t buttons = 0;              // bit i: button i+1
-};
-
-// Widget classes a program can create.
-enum class WidgetClass : uint8_t { Window, Dialog, Button, CheckBox, RadioButton, GroupBox, Edit,
-                                   Memo, ListBox, ComboBox, ComboEdit, Label, Table };
-
-struct WidgetDesc {
-  WidgetClass cls = WidgetClass::Button;
-  int32_t parent = 0;      // 0: the main window; another owned window's id
-  Rect rect;               // in the parent's client pixels
-  std::string text;        // code page 1250
-  uint32_t style = 0;      // class-specific style bits
-  bool visible = true;
-};
-
-// ---- the interface -----------------------------------------------------------------------
-
+// Transitional: the whole interface as one object, each call forwarded to its part's
+// accessor, for code written before the parts existed. New code asks the parts.
 class Platform {
  public:
-  virtual ~Platform() = default;
-  virtual const char* name() const = 0;
+  int32_t screen_width() { return host().screen_width(); }
+  int32_t screen_height() { return host().screen_height(); }
+  LocalTime local_time() { return host().local_time(); }
+  int64_t clock_ms() { return host().clock_ms(); }
+  uint32_t version() { return host().version(); }
 
-  // System queries.
-  virtual int32_t screen_width() = 0;   // full-screen client area
-  virtual int32_t screen_height() = 0;
-  virtual LocalTime local_time() = 0;   // the local wall clock (virtual in headless runs)
-  virtual int64_t clock_ms() = 0;       // monotonic milliseconds (virtual in headless runs)
-  virtual uint32_t version() { return 0x0A280105; }  // an NT-family version word
+  bool peek_message(Message& out) { return display().peek_message(out); }
+  void wait_message(Message& out) { display().wait_message(out); }
+  bool timer_message_queued() { return display().timer_message_queued(); }
+  bool start_timer(int32_t id, int32_t period_ms) { return display().start_timer(id, period_ms); }
+  void stop_timer(int32_t id) { display().stop_timer(id); }
+  void post_message(const Message& m) { display().post_message(m); }
+  bool create_main_window(int32_t w, int32_t h) { return display().create_main_window(w, h); }
+  void destroy_main_window() { display().destroy_main_window(); }
+  bool main_window_exists() { return display().main_window_exists(); }
+  void show_main_window(bool visible) { display().show_main_window(visible); }
+  void set_caption(std::string_view text) { display().set_caption(text); }
+  void set_status_text(std::string_view text) { display().set_status_text(text); }
+  void client_size(int32_t& w, int32_t& h) { display().client_size(w, h); }
+  void set_client_size(int32_t w, int32_t h) { display().set_client_size(w, h); }
+  Rect window_rect(int32_t window) { return display().window_rect(window); }
+  void move_window(int32_t window, int32_t left, int32_t top) { display().move_window(window, left, top); }
+  Rect work_area() { return display().work_area(); }
+  void set_palette(const uint32_t* colours, int32_t count) { display().set_palette(colours, count); }
+  void present(const FrameBand& band) { display().present(band); }
+  void fill_grey(const Rect& rect) { display().fill_grey(rect); }
+  void end_frame() { display().end_frame(); }
+  void set_cursor(Cursor cursor) { display().set_cursor(cursor); }
+  bool lock_state(int32_t vk) { return display().lock_state(vk); }
+  void set_lock_state(int32_t vk, bool on) { display().set_lock_state(vk, on); }
+  bool read_joystick(int32_t index, JoystickState& out) { return display().read_joystick(index, out); }
 
-  // Event loop.
-  virtual bool peek_message(Message& out) = 0;  // take the next message without waiting
-  virtual void wait_message(Message& out) = 0;  // take the next message, waiting for one
-  virtual bool timer_message_queued() = 0;      // is a timer message waiting?
-  virtual bool start_timer(int32_t id, int32_t period_ms) = 0;
-  virtual void stop_timer(int32_t id) = 0;
-  virtual void post_message(const Message& m) = 0;
+  int32_t create_widget(const WidgetDesc& desc) { return widgets().create_widget(desc); }
+  void destroy_widget(int32_t id) { widgets().destroy_widget(id); }
+  void set_widget_text(int32_t id, std::string_view text) { widgets().set_widget_text(id, text); }
+  std::string widget_text(int32_t id) { return widgets().widget_text(id); }
+  void set_widget_rect(int32_t id, const Rect& rect) { widgets().set_widget_rect(id, rect); }
+  void show_widget(int32_t id, bool visible) { widgets().show_widget(id, visible); }
+  void enable_widget(int32_t id, bool enabled) { widgets().enable_widget(id, enabled); }
+  void focus_widget(int32_t id) { widgets().focus_widget(id); }
+  int32_t widget_state(int32_t id) { return widgets().widget_state(id); }
+  void set_widget_state(int32_t id, int32_t state) { widgets().set_widget_state(id, state); }
+  void widget_list_add(int32_t id, std::string_view row) { widgets().widget_list_add(id, row); }
+  void widget_list_clear(int32_t id) { widgets().widget_list_clear(id); }
 
-  // Main window and presentation.
-  virtual bool create_main_window(int32_t client_w, int32_t client_h) = 0;
-  virtual void destroy_main_window() = 0;
-  virtual bool main_window_exists() = 0;
-  virtual void show_main_window(bool visible) = 0;
-  virtual void set_caption(std::string_view text) = 0;
-  virtual void set_status_text(std::string_view text) = 0;  // empty text hides the status bar
-  virtual void client_size(int32_t& w, int32_t& h) = 0;
-  virtual void set_client_size(int32_t w, int32_t h) = 0;
-  virtual Rect window_rect(int32_t window) = 0;
-  virtual void move_window(int32_t window, int32_t left, int32_t top) = 0;
-  virtual Rect work_area() = 0;
-  // The 256 colours of the 8-bit frames (0x00BBGGRR).
-  virtual void set_palette(const uint32_t* colours, int32_t count) = 0;
-  // Shows an 8-bit band of the frame at (x, y) of the display area, each pixel scale x scale.
-  virtual void present(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch,
-                       int32_t x, int32_t y, int32_t scale) = 0;
-  virtual void set_cursor(Cursor cursor) = 0;
+  Answer message_box(std::string_view caption, std::string_view text, Buttons buttons, BoxIcon icon,
+                     int32_t default_button = 1) {
+    return dialogs().message_box(caption, text, buttons, icon, default_button);
+  }
+  bool input_dialog(std::string_view caption, std::string_view prompt, std::string& text) {
+    return dialogs().input_dialog(caption, prompt, text);
+  }
 
-  // Input state.
-  virtual bool lock_state(int32_t vk) = 0;          // NumLock, CapsLock, ScrollLock, Insert
-  virtual void set_lock_state(int32_t vk, bool on) = 0;
-  virtual bool read_joystick(int32_t index, JoystickState& out) = 0;
+  bool console_open() { return console().console_open(); }
+  void console_close() { console().console_close(); }
+  void console_write(std::string_view text, bool to_error) { console().console_write(text, to_error); }
+  bool console_read_line(std::string& line, int32_t max_bytes) { return console().console_read_line(line, max_bytes); }
 
-  // Widgets and owned windows. Ids are positive; 0 is the main window.
-  virtual int32_t create_widget(const WidgetDesc& desc) = 0;
-  virtual void destroy_widget(int32_t id) = 0;
-  virtual void set_widget_text(int32_t id, std::string_view text) = 0;
-  virtual std::string widget_text(int32_t id) = 0;
-  virtual void set_widget_rect(int32_t id, const Rect& rect) = 0;
-  virtual void show_widget(int32_t id, bool visible) = 0;
-  virtual void enable_widget(int32_t id, bool enabled) = 0;
-  virtual void focus_widget(int32_t id) = 0;
-  virtual int32_t widget_state(int32_t id) = 0;             // check state, selected row ...
-  virtual void set_widget_state(int32_t id, int32_t state) = 0;
-  virtual void widget_list_add(int32_t id, std::string_view row) = 0;
-  virtual void widget_list_clear(int32_t id) = 0;
+  bool wave_open(int32_t rate, int32_t channels, int32_t bits) { return wave_output().wave_open(rate, channels, bits); }
+  void wave_close() { wave_output().wave_close(); }
+  bool wave_write(int32_t block, const uint8_t* data, int32_t bytes) { return wave_output().wave_write(block, data, bytes); }
+  bool wave_block_done(int32_t block) { return wave_output().wave_block_done(block); }
+  void wave_reset() { wave_output().wave_reset(); }
 
-  // Dialogs. The headless backend writes them to standard error and answers with the default.
-  // default_button is 1-based among the buttons of `buttons`.
-  virtual Answer message_box(std::string_view caption, std::string_view text, Buttons buttons,
-                             BoxIcon icon, int32_t default_button = 1) = 0;
-  // Asks for a line of text; false when cancelled.
-  virtual bool input_dialog(std::string_view caption, std::string_view prompt, std::string& text) = 0;
+  bool music_open(const std::vector<uint8_t>& midi_file) { return sequencer().music_open(midi_file); }
+  void music_close() { sequencer().music_close(); }
+  bool music_play(int32_t from_ms) { return sequencer().music_play(from_ms); }
+  void music_stop() { sequencer().music_stop(); }
+  int32_t music_length_ms() { return sequencer().music_length_ms(); }
+  int32_t music_position_ms() { return sequencer().music_position_ms(); }
 
-  // Console streams (the terminal the program was started from).
-  virtual bool console_open() = 0;
-  virtual void console_close() = 0;
-  virtual void console_write(std::string_view text, bool to_error) = 0;
-  // One line without its line end, at most max_bytes; false at end of input.
-  virtual bool console_read_line(std::string& line, int32_t max_bytes) = 0;
-
-  // Wave output: 16-bit stereo blocks at `rate`. A written block is queued; the mixer polls
-  // which blocks have finished playing.
-  virtual bool wave_open(int32_t rate, int32_t channels, int32_t bits) = 0;
-  virtual void wave_close() = 0;
-  virtual bool wave_write(int32_t block, const uint8_t* data, int32_t bytes) = 0;
-  virtual bool wave_block_done(int32_t block) = 0;
-  virtual void wave_reset() = 0;
-
-  // MIDI sequencer: plays a MIDI file; the end arrives as a MusicEnd message.
-  virtual bool music_open(const std::vector<uint8_t>& midi_file) = 0;
-  virtual void music_close() = 0;
-  virtual bool music_play(int32_t from_ms) = 0;
-  virtual void music_stop() = 0;
-  virtual int32_t music_length_ms() = 0;
-  virtual int32_t music_position_ms() = 0;
-
-  // CD audio.
-  virtual bool cd_open() = 0;
-  virtual void cd_close() = 0;
-  virtual int32_t cd_track_count() = 0;
-  virtual int32_t cd_length_ms() = 0;
-  virtual int32_t cd_track_length_ms(int32_t track) = 0;
-  virtual bool cd_play(int32_t from_ms) = 0;
-  virtual void cd_stop() = 0;
-  virtual void cd_pause(bool paused) = 0;
-  virtual int32_t cd_position_ms() = 0;
-  virtual bool cd_eject(bool open) = 0;
+  bool cd_open() { return cd_audio().cd_open(); }
+  void cd_close() { cd_audio().cd_close(); }
+  int32_t cd_track_count() { return cd_audio().cd_track_count(); }
+  int32_t cd_length_ms() { return cd_audio().cd_length_ms(); }
+  int32_t cd_track_length_ms(int32_t track) { return cd_audio().cd_track_length_ms(track); }
+  bool cd_play(int32_t from_ms) { return cd_audio().cd_play(from_ms); }
+  void cd_stop() { cd_audio().cd_stop(); }
+  void cd_pause(bool paused) { cd_audio().cd_pause(paused); }
+  int32_t cd_position_ms() { return cd_audio().cd_position_ms(); }
+  bool cd_eject(bool open) { return cd_audio().cd_eject(open); }
 };
 
-// The platform of this process. Start-up installs one; tests install their own.
+// Transitional: the forwarding object above.
 Platform& current();
-void install(std::unique_ptr<Platform> platform);
-bool installed();
 
 }  // namespace mokel::platform

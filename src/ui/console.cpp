@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "exec/exec.h"
+#include "platform/console.h"
+#include "platform/display.h"
 
 namespace mokel {
 namespace {
@@ -36,13 +38,13 @@ void console_switch(bool on) {
   ConsoleState& s = console_state();
   if (s.console_mode == on) return;
   s.console_mode = on;
-  platform::Platform& p = platform::current();
+  platform::Display& display = platform::display();
   if (on) {
     if (s.main_shown) {
-      p.show_main_window(false);
+      display.show_main_window(false);
       s.main_shown = false;
     }
-    if (!s.streams_open) s.streams_open = p.console_open();
+    if (!s.streams_open) s.streams_open = platform::console().console_open();
     // The caption becomes the console's title.
     s.caption_pending = true;
     apply_window_texts();
@@ -50,21 +52,21 @@ void console_switch(bool on) {
   }
   if (!s.main_shown) {
     installed_hooks.layout_main_window();
-    p.show_main_window(true);
+    display.show_main_window(true);
     s.main_shown = true;
   }
 }
 
 void console_write(const Text& text, bool to_error) {
   if (!console_state().console_mode || text.empty()) return;
-  platform::current().console_write(text.view(), to_error);
+  platform::console().console_write(text.view(), to_error);
 }
 
 void console_read(Text& out) {
   out.clear();
   if (!console_state().console_mode) return;
   std::string line;
-  platform::current().console_read_line(line, kConsoleReadLimit);
+  platform::console().console_read_line(line, kConsoleReadLimit);
   size_t n = line.size();
   while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) --n;
   out.assign(line.data(), int(n));
@@ -85,7 +87,7 @@ void set_status_text(const Text& text) {
 
 void apply_window_texts() {
   ConsoleState& s = console_state();
-  platform::Platform& p = platform::current();
+  platform::Display& p = platform::display();
   if (s.caption_pending) {
     s.caption_pending = false;
     cut_at_cr(s.caption);
@@ -100,8 +102,15 @@ void apply_window_texts() {
 
 void console_shutdown() {
   ConsoleState& s = console_state();
-  if (s.streams_open) platform::current().console_close();
+  platform::Console& console = platform::console();
+  if (s.streams_open) console.console_close();
   s.streams_open = false;
+  // Output that never reached standard output (closed, disk full) fails the run: exit
+  // status 1, unless the program set a failure code of its own.
+  const std::string error = console.console_write_error();
+  if (error.empty()) return;
+  console.console_write("mokel: write error on standard output: " + error + "\n", true);
+  if (run_state().return_code == 0) run_state().return_code = 1;
 }
 
 }  // namespace mokel

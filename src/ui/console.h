@@ -57,7 +57,9 @@ void set_status_text(const Text& text);
 // the console's title), the status text to the status bar, which an empty text hides.
 void apply_window_texts();
 
-// Releases the console streams at the end of the run.
+// Releases the console streams at the end of the run. When writing to standard output
+// failed, reports it on standard error and makes the run's exit status 1 (a code the program
+// set itself is kept).
 void console_shutdown();
 
 }  // namespace mokel

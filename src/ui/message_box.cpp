@@ -31,7 +31,7 @@ int32_t show_message_box(const Text& caption, const Text& text, const MessageBox
   const int cr = shown_caption.find_char('\r');
   if (cr >= 0) shown_caption = shown_caption.left(cr);
   console_hooks().update_display();
-  const platform::Answer answer = platform::current().message_box(shown_caption.view(), text.view(),
+  const platform::Answer answer = platform::dialogs().message_box(shown_caption.view(), text.view(),
                                                                   style.platform_buttons(), style.platform_icon(),
                                                                   style.default_button);
   return static_cast<int32_t>(answer);

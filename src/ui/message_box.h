@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/runtime_error.h"
-#include "platform/platform.h"
+#include "platform/dialogs.h"
 #include "text/text.h"
 
 namespace mokel {

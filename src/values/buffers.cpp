@@ -48,4 +48,20 @@ void IntBuf::remove_at(int32_t i) {
   count_--;
 }
 
+bool IntBuf::insert_at(int32_t i, int32_t v) {
+  if (i < 0 || i > count_ || !reserve_more(1)) return false;
+  std::memmove(items_ + i + 1, items_ + i, static_cast<size_t>(count_ - i) * sizeof(int32_t));
+  items_[i] = v;
+  count_++;
+  return true;
+}
+
+void IntBuf::remove_all(int32_t v) {
+  int32_t kept = 0;
+  for (int32_t k = 0; k < count_; k++) {
+    if (items_[k] != v) items_[kept++] = items_[k];
+  }
+  count_ = kept;
+}
+
 }  // namespace mokel

@@ -196,6 +196,11 @@ class IntBuf : public PlainBuf<int32_t, IntTraits> {
   void create_with(int32_t n);
   // Removes element i when it exists; the following elements move down by one.
   void remove_at(int32_t i);
+  // Inserts v before element i (0 <= i <= count; other positions insert nothing); the
+  // following elements move up by one. False when nothing was inserted.
+  bool insert_at(int32_t i, int32_t v);
+  // Removes every element equal to v, keeping the order of the others.
+  void remove_all(int32_t v);
 };
 
 // All lists: global lists first, then the templates of local lists, then the lists of the

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "base/runtime_error.h"
+#include "graphics/palette.h"
+#include "image/byte_cursor.h"
 #include "memory/memory.h"
+#include "platform/display.h"
 
 namespace mokel {
 
@@ -11,11 +14,9 @@ namespace {
 
 enum : int { kNoPixels = 21, kBadSize = 22, kShortStream = 23 };
 
-PlatformIconRelease g_icon_release = nullptr;
-
 void drop_icon_handle(PixelData* d) {
   if (d->icon_handle == nullptr) return;
-  if (g_icon_release) g_icon_release(d->icon_handle);
+  platform::display().destroy_icon(d->icon_handle);
   d->icon_handle = nullptr;
 }
 
@@ -27,8 +28,6 @@ struct EmptyImage {
 };
 
 }  // namespace
-
-void set_platform_icon_release(PlatformIconRelease fn) { g_icon_release = fn; }
 
 PixelData* IconTraits::empty_record() {
   static EmptyImage empty;
@@ -161,6 +160,67 @@ PixelState ImageValue<Traits>::classify() {
   unpack_value();
   if (d_->state == PixelState::Unclassified) d_->state = classify_pixels(d_->pixels, pixel_count());
   return d_->state;
+}
+
+// ---- Icons and the platform --------------------------------------------------------------
+
+namespace {
+
+constexpr int kIcoDirectorySize = 22;
+constexpr int kIcoHeaderSize = 40;
+constexpr int kIcoColourTable = kIcoDirectorySize + kIcoHeaderSize;  // 62
+constexpr int kIcoColourPlane = kIcoColourTable + 1024;             // 1086
+constexpr int kIcoMask = kIcoColourPlane + kIconPixels;              // 2110
+constexpr int kIcoMaskRow = kIconSize / 8;
+
+void write_ico_headers(uint8_t* out) {
+  store_le16(out + 2, 1);  // an icon
+  store_le16(out + 4, 1);  // one image
+  out[6] = kIconSize;
+  out[7] = kIconSize;      // out[8] = 0: 256 colours
+  store_le32(out + 14, kIcoFileSize - kIcoDirectorySize);
+  store_le32(out + 18, kIcoDirectorySize);
+  uint8_t* h = out + kIcoDirectorySize;
+  store_le32(h, kIcoHeaderSize);
+  store_le32(h + 4, kIconSize);
+  store_le32(h + 8, 2 * kIconSize);  // the colour plane and the mask
+  store_le16(h + 12, 1);
+  store_le16(h + 14, 8);
+  store_le32(h + 20, kIconPixels);
+}
+
+// Entry 0 stays black: the mask, not the colour, makes it transparent.
+void write_ico_colours(uint8_t* out) {
+  const auto& slots = palette_bitmap_header();
+  std::memcpy(out + kIcoColourTable + 4, slots.data() + 40 + 4, 255 * 4);
+}
+
+void write_ico_pixels(uint8_t* out, const uint8_t* pixels) {
+  std::memcpy(out + kIcoColourPlane, pixels, kIconPixels);
+  for (int i = 0; i < kIconPixels; i++) {
+    if (pixels[i] == 0) out[kIcoMask + i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+  }
+  static_assert(kIcoMask + kIconSize * kIcoMaskRow == kIcoFileSize);
+}
+
+}  // namespace
+
+std::array<uint8_t, kIcoFileSize> write_ico(Icon& icon) {
+  std::array<uint8_t, kIcoFileSize> out{};
+  write_ico_headers(out.data());
+  write_ico_colours(out.data());
+  write_ico_pixels(out.data(), icon.pixels());
+  return out;
+}
+
+void* platform_icon(Icon& icon) {
+  icon.unpack_value();
+  auto* d = const_cast<PixelData*>(icon.record());  // the cache, not the pixels, changes
+  if (d->icon_handle == nullptr) {
+    const std::array<uint8_t, kIcoFileSize> ico = write_ico(icon);
+    d->icon_handle = platform::display().make_icon(ico);
+  }
+  return d->icon_handle;
 }
 
 template struct PixelRefTraits<IconTraits>;

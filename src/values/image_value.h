@@ -31,10 +31,6 @@ struct PixelData {
   uint8_t* pixels;        // width x height; in state Packed the record's length field in the image
 };
 
-// What a platform icon handle is released with; installed by the platform that makes them.
-using PlatformIconRelease = void (*)(void* handle);
-void set_platform_icon_release(PlatformIconRelease fn);
-
 struct IconTraits;
 struct PictureTraits;
 
@@ -140,5 +136,18 @@ struct PictureBufTraits {
 };
 using IconBuf = HandleBuf<Icon, IconBufTraits>;
 using PictureBuf = HandleBuf<Picture, PictureBufTraits>;
+
+// ---- Icons and the platform --------------------------------------------------------------
+
+// The .ICO byte image of an icon: one 32 x 32 image of 256 colours (the standard palette, entry
+// 0 black), the pixels bottom row first, then the transparency mask (bit set where a pixel is
+// 0, leftmost pixel in bit 7, 4 bytes a row). Unpacks the icon first.
+inline constexpr int kIcoFileSize = 2238;
+std::array<uint8_t, kIcoFileSize> write_ico(Icon& icon);
+
+// The platform's icon made from this icon's .ICO image (the display part builds it from the
+// bytes in memory; no file is written), cached in the record until its pixels change or the
+// record is freed; null when the platform makes none.
+void* platform_icon(Icon& icon);
 
 }  // namespace mokel

@@ -2,6 +2,7 @@
 
 #include "base/runtime_error.h"
 #include "memory/memory.h"
+#include "text/number_text.h"
 
 namespace mokel {
 
@@ -69,6 +70,67 @@ void Map::set_cell(int32_t x, int32_t y, const Icon& icon, uint32_t param) {
 MapCellValue* Map::writable_cells() {
   make_unique();
   return d_->cells;
+}
+
+CellNumberField cell_number_field(int which) {
+  switch (which) {
+    case 2: return kCellNum2;
+    case 3: return kCellNum3;
+    default: return kCellNum1;
+  }
+}
+
+uint32_t with_cell_number(uint32_t param, CellNumberField f, double value) {
+  const auto v = static_cast<uint32_t>(nearest_int(value));  // two's complement: -1 is all ones
+  return (param & ~f.mask) | ((v << f.shift) & f.mask);
+}
+
+namespace {
+
+// The block being copied, in 64 bits so that no position or size can overflow while clipped.
+struct Block {
+  int64_t dx, dy, sx, sy, w, h;
+};
+
+// Clips one axis of the block to a map side: the position moves onto 0 and the size shrinks
+// by what lay before it (the other map's position moves along), then the size is cut at the
+// side's end.
+void clip_axis(int64_t& pos, int64_t& other, int64_t& size, int64_t side) {
+  if (pos < 0) {
+    size += pos;
+    other -= pos;
+    pos = 0;
+  }
+  if (pos + size > side) size = side - pos;
+}
+
+// The clipping steps in their order: destination first, then source. False when nothing is
+// left to copy.
+bool clip_block(Block& b, const Map& dst, const Map& src) {
+  if (b.dx >= dst.width() || b.dy >= dst.height()) return false;
+  clip_axis(b.dx, b.sx, b.w, dst.width());
+  clip_axis(b.dy, b.sy, b.h, dst.height());
+  if (b.sx >= src.width() || b.sy >= src.height()) return false;
+  clip_axis(b.sx, b.dx, b.w, src.width());
+  clip_axis(b.sy, b.dy, b.h, src.height());
+  return b.dx < dst.width() && b.dy < dst.height() && b.w > 0 && b.h > 0;
+}
+
+}  // namespace
+
+void copy_region(Map& dst, int32_t dx, int32_t dy, const Map& src, int32_t sx, int32_t sy,
+                 int32_t w, int32_t h) {
+  Block b{dx, dy, sx, sy, w, h};
+  if (!clip_block(b, dst, src)) return;
+  const Map from = src;  // holds the source record while dst leaves it
+  MapCellValue* cells = dst.writable_cells();
+  const int64_t width = dst.width();
+  for (int64_t r = 0; r < b.h; r++) {
+    for (int64_t c = 0; c < b.w; c++) {
+      const MapCellValue& in = from.cell(static_cast<int32_t>(b.sx + c), static_cast<int32_t>(b.sy + r));
+      cells[(b.dx + c) + (b.dy + r) * width] = in;
+    }
+  }
 }
 
 int32_t append_new_map(MapBuf& buf, int32_t width, int32_t height, const Icon& icon) {

@@ -7,6 +7,7 @@ void ValueStore::reset() {
   // only decides when memory returns, not whether.
   maps.clear();
   sprites.clear();
+  sprite_lists.clear();
   icons.clear();
   pictures.clear();
   sounds.clear();

@@ -11,6 +11,7 @@
 #include "values/music.h"
 #include "values/sound.h"
 #include "values/sprite.h"
+#include "values/sprite_slot.h"
 
 namespace mokel {
 
@@ -22,6 +23,7 @@ struct ValueStore {
   MapBuf maps;          // maps; entry 0 is the scene map
   PictureBuf pictures;  // pictures of any size (BACKGRND section first)
   SpriteBuf sprites;    // sprite slots; 0 and 1 are the two built-in figures
+  SpriteLists sprite_lists;  // the visible, move and rest lists and the redraw queue
   SoundBuf sounds;
   MusicBuf music;
 
@@ -44,6 +46,7 @@ inline IconBuf& icon_buf() { return value_store().icons; }
 inline MapBuf& map_buf() { return value_store().maps; }
 inline PictureBuf& picture_buf() { return value_store().pictures; }
 inline SpriteBuf& sprite_buf() { return value_store().sprites; }
+inline SpriteLists& sprite_lists() { return value_store().sprite_lists; }
 inline SoundBuf& sound_buf() { return value_store().sounds; }
 inline MusicBuf& music_buf() { return value_store().music; }
 

@@ -180,7 +180,7 @@ music m = midi 4d546864
 map grid = map 2 2
   . 5:0x80000000
   7 .
-sprite sp = sprite 1 2 rest=3 width=-1 height=7 delay=0 level=-5 steps=0x7ff8000000000002
+sprite sp = sprite 1 2 rest=3 width=3 height=7 delay=0 level=-5 steps=0x7ff8000000000002
   packed 01
   packed
 program
@@ -211,7 +211,7 @@ program
   EXPECT_EQ(im.maps[0].cells[3].param, 0x80000000u);
   const SpriteRecord& sp = im.sprites[0];
   EXPECT_EQ(sp.rest_phases, 3);
-  EXPECT_EQ(sp.width, -1);
+  EXPECT_EQ(sp.width, 3);
   EXPECT_EQ(sp.height, 7);
   EXPECT_EQ(sp.level, -5);
   std::memcpy(&bits, &sp.steps, 8);

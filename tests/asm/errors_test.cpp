@@ -73,7 +73,7 @@ TEST(AssemblerErrors, LayoutAndNesting) {
       {"two main functions", "program\nprogram\n", "test.mks:2:1: a second 'program' block"},
       {"else without if", "program\n  wait\n  else\n", "test.mks:3:3: 'else' without an 'if' line before it"},
       {"unterminated text", "program\n  console_write \"abc\n", "test.mks:2:17: unterminated text"},
-      {"unclosed parenthesis", "program\n  wait (sum 1 2\n", "test.mks:2:16: a '(' is not closed on this line"},
+      {"unclosed parenthesis", "program\n  wait (sum 1 2\n", "test.mks:2:8: this '(' is not closed on this line"},
       {"stray parenthesis", "program\n  wait 1)\n", "test.mks:2:9: this ')' has no '(' before it"},
       {"bad escape", "program\n  console_write \"a\\q\"\n", "test.mks:2:17: unknown escape \\q"},
       {"mixed group", "program\n  group\n    number a\n    wait\n",

@@ -154,7 +154,7 @@ TEST_F(Calls, QuitInsideAnArgumentStillDropsTheFrame) {
 TEST_F(Calls, CallsThatDoNotCompileAreLeftOut) {
   p.globals({p.number("not_a_function", 3)});
   p.function("no_result", {}, {trace(n(-1))});
-  Node bad_call = item(kFuncFunction);
+  Node bad_call = item("function");
   bad_call.ref_tag = "not_a_function";
   p.main({}, {bad_call,
               trace(call("no_result")),                           // no number output: no code

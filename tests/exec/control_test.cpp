@@ -20,9 +20,9 @@ TEST_F(Control, IfRunsExactlyOnePart) {
     Node if_item;
     std::vector<double> expected;
   };
-  Node no_cond = item(2, {param(20004, {trace(n(1))}), param(20005, {trace(n(2))})});
-  Node disabled_cond = item(2, {param(20003, {disabled(logic_false())}), param(20004, {trace(n(1))}),
-                                param(20005, {trace(n(2))})});
+  Node no_cond = item("if", {param("if_then", {trace(n(1))}), param("if_else", {trace(n(2))})});
+  Node disabled_cond = item("if", {param("if_cond", {disabled(logic_false())}), param("if_then", {trace(n(1))}),
+                                param("if_else", {trace(n(2))})});
   std::vector<Case> cases;
   cases.push_back({"true", if_(logic_true(), {trace(n(1)), trace(n(11))}, {trace(n(2))}), {1, 11, 3}});
   cases.push_back({"false", if_(logic_false(), {trace(n(1))}, {trace(n(2)), trace(n(22))}), {2, 22, 3}});
@@ -42,7 +42,7 @@ TEST_F(Control, IfRunsExactlyOnePart) {
 
 TEST_F(Control, WhileRunsWhileTheConditionHolds) {
   p.globals({p.number("i", 0)});
-  Node no_cond = item(6, {param(20008, {trace(n(9))})});
+  Node no_cond = item("while", {param("while_body", {trace(n(9))})});
   p.main({}, {while_(less({var("i"), n(3)}), {set("i", sum({var("i"), n(1)})), trace(var("i"))}),
               no_cond, trace(n(100))});
   p.run();
@@ -167,7 +167,7 @@ TEST_F(Control, CaseOnMediaMatchesTheSameValueOnly) {
 }
 
 TEST_F(Control, CaseWithoutSelectorYieldsNothing) {
-  p.main({}, {item(11, {item(13, {item(14, {n(1)}), trace(n(1))})}), trace(n(2))});
+  p.main({}, {item("case", {item("case_branch", {item("case_key", {n(1)}), trace(n(1))})}), trace(n(2))});
   p.run();
   EXPECT_EQ(traced(), (std::vector<double>{2}));
 }

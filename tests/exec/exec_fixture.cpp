@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "base/runtime_error.h"
+#include "core/subsystems.h"
 #include "exec/compiler.h"
 #include "exec/exec.h"
 #include "loader/loader.h"
@@ -40,11 +40,11 @@ const CompileRow kProbeNumbers[] = {
 
 }  // namespace
 
-Node trace(Node value) { return item(kTrace, {std::move(value)}); }
-Node trace_text(Node value) { return item(kTraceText, {std::move(value)}); }
-Node snapshot() { return item(kSnapshot); }
-Node tick() { return item(kTick); }
-Node quit() { return item(kQuit); }
+Node trace(Node value) { return raw_item(kTrace, {std::move(value)}); }
+Node trace_text(Node value) { return raw_item(kTraceText, {std::move(value)}); }
+Node snapshot() { return raw_item(kSnapshot); }
+Node tick() { return raw_item(kTick); }
+Node quit() { return raw_item(kQuit); }
 
 Counts buffer_counts() {
   return {real_buf().count(),    text_buf().count(),   logic_buf().count(),
@@ -65,16 +65,7 @@ std::vector<Counts>& snapshots() { return g_snapshots; }
 int32_t& ticks() { return g_ticks; }
 
 void reset_engine_state() {
-  reset_loaded_state();
-  exec_array.clear();
-  reset_compile_rows();
-  reset_exec_registers();
-  main_start = 0;
-  compile_state() = CompileState{};
-  run_state() = RunState{};
-  set_exec_hooks(default_exec_hooks());
-  set_assign_hooks(default_assign_hooks());
-  internal_error_log().reset();
+  reset_subsystems();
   g_traced.clear();
   g_traced_texts.clear();
   g_snapshots.clear();

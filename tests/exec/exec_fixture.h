@@ -37,7 +37,8 @@ std::vector<std::string>& traced_texts();
 std::vector<Counts>& snapshots();
 int32_t& ticks();
 
-// Clears every piece of state the engine and the loader keep.
+// Puts every subsystem back to its state before start-up (the subsystem table's resets)
+// and clears what the probes recorded.
 void reset_engine_state();
 
 class ExecTest : public ::testing::Test {

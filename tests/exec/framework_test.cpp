@@ -67,17 +67,17 @@ TEST_F(Framework, TheFirstParameterThatCompilesIsUsed) {
     Node command;
     size_t traces;
   } cases[] = {
-      {"two counts", item(247, {param(20248, {n(1)}), param(20248, {n(3)}), param(20008, {trace(n(0))})}), 1},
+      {"two counts", item("repeat", {param("repeat_count", {n(1)}), param("repeat_count", {n(3)}), param("while_body", {trace(n(0))})}), 1},
       {"a disabled count, then a count",
-       item(247, {param(20248, {disabled(n(5))}), param(20248, {n(2)}), param(20008, {trace(n(0))})}), 2},
+       item("repeat", {param("repeat_count", {disabled(n(5))}), param("repeat_count", {n(2)}), param("while_body", {trace(n(0))})}), 2},
       {"a count without value, then a count",
-       item(247, {param(20248, {}), param(20248, {n(3)}), param(20008, {trace(n(0))})}), 3},
+       item("repeat", {param("repeat_count", {}), param("repeat_count", {n(3)}), param("while_body", {trace(n(0))})}), 3},
       {"a disabled count only: the default 0",
-       item(247, {param(20248, {disabled(n(5))}), param(20008, {trace(n(0))})}), 0},
+       item("repeat", {param("repeat_count", {disabled(n(5))}), param("while_body", {trace(n(0))})}), 0},
       {"a body of nothing but disabled commands, then a body",
-       item(247, {param(20248, {n(2)}), param(20008, {disabled(trace(n(0)))}), param(20008, {trace(n(0))})}), 2},
+       item("repeat", {param("repeat_count", {n(2)}), param("while_body", {disabled(trace(n(0)))}), param("while_body", {trace(n(0))})}), 2},
       {"a disabled parameter item still counts",
-       item(247, {disabled(param(20248, {n(4)})), param(20008, {trace(n(0))})}), 4},
+       item("repeat", {disabled(param("repeat_count", {n(4)})), param("while_body", {trace(n(0))})}), 4},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,12 +92,12 @@ TEST_F(Framework, TheFirstParameterThatCompilesIsUsed) {
 
 TEST_F(Framework, ItemsThatDoNotCompileAreSkipped) {
   p.globals({p.number("x", 0)});
-  p.main({}, {item(12, {n(1)}),          // case_value in a body is no command
-              item(248, {n(1)}),         // nor is repeat_count
-              var("x"),                  // an assignment without a value
-              set("x", logic_true()),    // a value of the wrong type
-              item(kTrace),              // an operand command without operand
-              item(9999),                // no such code
+  p.main({}, {item("case_value", {n(1)}),    // case_value in a body is no command
+              item("repeat_count", {n(1)}),  // nor is repeat_count
+              var("x"),                      // an assignment without a value
+              set("x", logic_true()),        // a value of the wrong type
+              raw_item(kTrace),              // an operand command without operand
+              raw_item(9999),                // no such code
               trace(n(1))});
   p.run();
   EXPECT_EQ(traced(), (std::vector<double>{1}));
@@ -122,7 +122,7 @@ TEST_F(Framework, OperandListsSkipWhatTheyDoNotEvaluate) {
 }
 
 TEST_F(Framework, NumberConstants) {
-  Node with_disabled_digit = item(16, {item(18), disabled(item(19)), item(20)});
+  Node with_disabled_digit = item("num", {item("num_1"), disabled(item("num_2")), item("num_3")});
   struct Case {
     Node constant;
     double value;
@@ -130,12 +130,12 @@ TEST_F(Framework, NumberConstants) {
       {n(12.5), 12.5},
       {n(-0.25), -0.25},
       {n(1e10), 1e10},
-      {p.named(16, "3,5"), 3.5},
-      {item(16, {item(10)}), -1},   // a lone minus sign
-      {p.named(16, "-"), -1},
-      {item(16), 0},                // nothing at all
+      {p.named("num", "3,5"), 3.5},
+      {item("num", {item("num_minus")}), -1},  // a lone minus sign
+      {p.named("num", "-"), -1},
+      {item("num"), 0},  // nothing at all
       {with_disabled_digit, 13},
-      {item(17 + 7), 7},            // a digit on its own
+      {item("num_7"), 7},  // a digit on its own
   };
   Nodes body;
   for (Case& c : cases) body.push_back(trace(c.constant));
@@ -146,7 +146,7 @@ TEST_F(Framework, NumberConstants) {
 }
 
 TEST_F(Framework, TextConstantsAreCopiedIntoTheStore) {
-  p.main({}, {trace_text(p.text_const("ahoj")), trace_text(item(64))});
+  p.main({}, {trace_text(p.text_const("ahoj")), trace_text(item("text_const"))});
   p.load();
   const int32_t texts = int32_t(p.image.texts.size());
   EXPECT_EQ(text_buf().count(), texts + 2);
@@ -164,7 +164,7 @@ TEST_F(Framework, AddedRowsReplaceTheEnginesRows) {
       {.code = 5000, .form = Form::Constant, .number = 42},
   };
   add_compile_rows(ExprType::Number, product);
-  p.main({}, {trace(sum({n(2), n(3)})), trace(item(5000))});
+  p.main({}, {trace(sum({n(2), n(3)})), trace(raw_item(5000))});
   p.run();
   EXPECT_EQ(traced(), (std::vector<double>{6, 42}));
   EXPECT_EQ(find_compile_row(ExprType::Number, 39)->handler, HandlerRef(exec_product_of_two));
@@ -231,10 +231,11 @@ TEST_F(Framework, MissingParametersTakeTheirTypesDefaults) {
   add_compile_rows(ExprType::Command, row);
   param_values.clear();
   p.globals({p.icon("i"), p.map("m")});
-  p.main({}, {item(kEveryParam),
-              item(kEveryParam, {param(20111, {trace(n(1)), trace(n(2))}), param(20110, {n(-4)}),
-                                 param(20109, {logic_true()}), param(20104, {var("m")}),
-                                 param(20101, {p.text_const("given")}), param(20102, {var("i")})}),
+  // The probe's parameter items carry its own parameter codes less 20000.
+  p.main({}, {raw_item(kEveryParam),
+              raw_item(kEveryParam, {raw_item(111, {trace(n(1)), trace(n(2))}), raw_item(110, {n(-4)}),
+                                     raw_item(109, {logic_true()}), raw_item(104, {var("m")}),
+                                     raw_item(101, {p.text_const("given")}), raw_item(102, {var("i")})}),
               trace(n(3))});
   p.run();
   ASSERT_EQ(param_values.size(), 2u);

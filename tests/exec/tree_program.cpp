@@ -1,7 +1,6 @@
 #include "tree_program.h"
 
 #include <array>
-#include <charconv>
 #include <stdexcept>
 
 #include "exec/compiler.h"
@@ -14,39 +13,10 @@
 
 namespace mokel::test {
 
-Node item(int32_t func, Nodes kids) {
-  Node r;
-  r.func = func;
-  r.kids = std::move(kids);
-  return r;
-}
-
-Node disabled(Node n) {
-  n.flags |= 0x10;
-  return n;
-}
-
-Node group(Nodes kids) { return item(kFuncGroup, std::move(kids)); }
-
-Node param(int32_t code, Nodes kids) { return item(code - kParamCodeBase, std::move(kids)); }
-
-Node n(double x) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, x);
-  Nodes digits;
-  for (const char* p = buf; p != res.ptr; ++p) {
-    if (*p == '-') digits.push_back(item(10));
-    else if (*p >= '0' && *p <= '9') digits.push_back(item(17 + (*p - '0')));
-    else if (*p == '.') digits.push_back(item(27));
-    else if (*p == 'e') digits.push_back(item(28));
-  }
-  return item(16, std::move(digits));
-}
-
-Node logic_true() { return item(65); }
-Node logic_false() { return item(66); }
-Node sum(Nodes operands) { return item(39, std::move(operands)); }
-Node less(Nodes operands) { return item(34, std::move(operands)); }
+Node logic_true() { return item("true"); }
+Node logic_false() { return item("false"); }
+Node sum(Nodes operands) { return item("sum", std::move(operands)); }
+Node less(Nodes operands) { return item("less", std::move(operands)); }
 
 Node var(const std::string& tag) {
   Node r;
@@ -61,25 +31,23 @@ Node set(const std::string& tag, Node value) {
 }
 
 Node if_(Node cond, Nodes then_part, Nodes else_part) {
-  return item(2, {param(20003, {std::move(cond)}), param(20004, std::move(then_part)),
-                  param(20005, std::move(else_part))});
+  return item("if", {param("if_cond", {std::move(cond)}), param("if_then", std::move(then_part)),
+                     param("if_else", std::move(else_part))});
 }
 
 Node while_(Node cond, Nodes body) {
-  return item(6, {param(20007, {std::move(cond)}), param(20008, std::move(body))});
+  return item("while", {param("while_cond", {std::move(cond)}), param("while_body", std::move(body))});
 }
 
 Node repeat_(Node count, Nodes body) {
-  return item(247, {param(20248, {std::move(count)}), param(20008, std::move(body))});
+  return item("repeat", {param("repeat_count", {std::move(count)}), param("while_body", std::move(body))});
 }
 
-Node brk() { return item(9); }
-Node ret() { return item(73); }
+Node brk() { return item("break"); }
+Node ret() { return item("return"); }
 
 Node call(const std::string& function, Nodes args) {
-  Node r = item(kFuncFunction, std::move(args));
-  r.ref_tag = function;
-  return r;
+  return ref("function", function, std::move(args));
 }
 
 Node arg(const std::string& parameter, Node value) {
@@ -90,31 +58,27 @@ Node arg(const std::string& parameter, Node value) {
 
 Node call_nested(const std::string& function) { return call(function); }
 
-Node return_code(Node value) { return item(kFuncReturnCode, {std::move(value)}); }
+Node return_code(Node value) { return item("return_code", {std::move(value)}); }
 
 Node list_index_cmd(const std::string& list_item, Node value) {
-  Node r = item(kFuncListIndex, {std::move(value)});
-  r.ref_tag = list_item;
-  return r;
+  return ref("list_index", list_item, {std::move(value)});
 }
 
 Node list_step_cmd(const std::string& list_item, Node value) {
-  Node r = item(kFuncListStep, {std::move(value)});
-  r.ref_tag = list_item;
-  return r;
+  return ref("list_step", list_item, {std::move(value)});
 }
 
 Node case_(Node selector, std::vector<Branch> branches, Nodes else_part) {
   Nodes kids;
-  kids.push_back(item(12, {std::move(selector)}));
+  kids.push_back(item("case_value", {std::move(selector)}));
   for (Branch& b : branches) {
     Nodes bk;
-    for (Node& k : b.keys) bk.push_back(item(14, {std::move(k)}));
+    for (Node& k : b.keys) bk.push_back(item("case_key", {std::move(k)}));
     for (Node& c : b.commands) bk.push_back(std::move(c));
-    kids.push_back(item(13, std::move(bk)));
+    kids.push_back(item("case_branch", std::move(bk)));
   }
-  if (!else_part.empty()) kids.push_back(item(15, std::move(else_part)));
-  return item(11, std::move(kids));
+  if (!else_part.empty()) kids.push_back(item("case_else", std::move(else_part)));
+  return item("case", std::move(kids));
 }
 
 // ---- TreeProgram ---------------------------------------------------------------------------
@@ -125,8 +89,8 @@ std::vector<uint8_t> blank_pixels(int64_t n, int64_t w) {
   return pack_pixels(std::vector<uint8_t>(size_t(n), 0), w);
 }
 
-Node decl(int32_t func, const std::string& tag, int32_t block, int32_t index) {
-  Node r = item(func);
+Node decl(std::string_view element, const std::string& tag, int32_t block, int32_t index) {
+  Node r = item(element);
   r.tag = tag;
   r.data_block = block;
   r.data_index = index;
@@ -156,70 +120,70 @@ int32_t TreeProgram::add_text(const std::string& s) {
 
 Node TreeProgram::number(const std::string& tag, double init) {
   image.reals.push_back(init);
-  return decl(kFuncNumber, tag, kSecReal, int32_t(image.reals.size()) - 1);
+  return decl("number", tag, kSecReal, int32_t(image.reals.size()) - 1);
 }
 
 Node TreeProgram::text(const std::string& tag, const std::string& init) {
-  return decl(kFuncText, tag, kSecText, add_text(init));
+  return decl("text", tag, kSecText, add_text(init));
 }
 
 Node TreeProgram::logic(const std::string& tag, bool init) {
   image.bools.push_back(init ? 1 : 0);
-  return decl(kFuncLogic, tag, kSecBool, int32_t(image.bools.size()) - 1);
+  return decl("logic", tag, kSecBool, int32_t(image.bools.size()) - 1);
 }
 
 Node TreeProgram::icon(const std::string& tag) {
   image.icons.push_back({blank_pixels(1024, 32)});
-  return decl(kFuncIcon, tag, kSecPicture, int32_t(image.icons.size()) - 1);
+  return decl("picture", tag, kSecPicture, int32_t(image.icons.size()) - 1);
 }
 
 Node TreeProgram::map(const std::string& tag) {
   image.maps.push_back(MapRecord{1, 1, {MapCell{0, 0}}});
-  return decl(kFuncMap, tag, kSecMap, int32_t(image.maps.size()) - 1);
+  return decl("map", tag, kSecMap, int32_t(image.maps.size()) - 1);
 }
 
 Node TreeProgram::sprite(const std::string& tag) {
   image.sprites.push_back(SpriteRecord{.pictures = {blank_pixels(1024, 32)}});
-  return decl(kFuncSprite, tag, kSecSprite, int32_t(image.sprites.size()) - 1);
+  return decl("sprite", tag, kSecSprite, int32_t(image.sprites.size()) - 1);
 }
 
 Node TreeProgram::sound(const std::string& tag) {
   image.sounds.push_back(SoundRecord{.data = {128, 128}});
-  return decl(kFuncSound, tag, kSecSound, int32_t(image.sounds.size()) - 1);
+  return decl("sound", tag, kSecSound, int32_t(image.sounds.size()) - 1);
 }
 
 Node TreeProgram::music(const std::string& tag) {
   image.music.push_back(MusicRecord{{'M', 'T', 'h', 'd'}});
-  return decl(kFuncMusic, tag, kSecMusic, int32_t(image.music.size()) - 1);
+  return decl("music", tag, kSecMusic, int32_t(image.music.size()) - 1);
 }
 
 Node TreeProgram::picture(const std::string& tag) {
   image.pictures.push_back(PictureRecord{2, 2, blank_pixels(4, 2)});
-  return decl(kFuncPicture, tag, kSecBackgrnd, int32_t(image.pictures.size()) - 1);
+  return decl("background", tag, kSecBackgrnd, int32_t(image.pictures.size()) - 1);
 }
 
 Node TreeProgram::list(const std::string& tag, int32_t size, Nodes columns, std::optional<double> index,
                        std::optional<double> step) {
   Nodes kids;
-  kids.push_back(named(kFuncListSize, std::to_string(size)));
+  kids.push_back(named("list_size", std::to_string(size)));
   for (Node& c : columns) kids.push_back(std::move(c));
   if (index) {
     image.reals.push_back(*index);
-    kids.push_back(decl(kFuncListIndex, "", kSecReal, int32_t(image.reals.size()) - 1));
+    kids.push_back(decl("list_index", "", kSecReal, int32_t(image.reals.size()) - 1));
   }
   if (step) {
     image.reals.push_back(*step);
-    kids.push_back(decl(kFuncListStep, "", kSecReal, int32_t(image.reals.size()) - 1));
+    kids.push_back(decl("list_step", "", kSecReal, int32_t(image.reals.size()) - 1));
   }
-  Node r = item(kFuncList, std::move(kids));
+  Node r = item("list", std::move(kids));
   r.tag = tag;
   return r;
 }
 
-Node TreeProgram::text_const(const std::string& value) { return named(64, value); }
+Node TreeProgram::text_const(const std::string& value) { return named("text_const", value); }
 
-Node TreeProgram::named(int32_t func, const std::string& name, Nodes kids) {
-  Node r = item(func, std::move(kids));
+Node TreeProgram::named(std::string_view element, const std::string& name, Nodes kids) {
+  Node r = item(element, std::move(kids));
   r.name_index = add_text(name);
   return r;
 }
@@ -232,10 +196,10 @@ namespace {
 
 Node function_decl(const std::string& tag, const std::string& body_tag, FunctionDecl decl) {
   Nodes kids;
-  kids.push_back(item(kFuncIparam, std::move(decl.inputs)));
-  kids.push_back(item(kFuncOparam, std::move(decl.outputs)));
+  kids.push_back(item("iparam", std::move(decl.inputs)));
+  kids.push_back(item("oparam", std::move(decl.outputs)));
   for (Node& l : decl.locals) kids.push_back(std::move(l));
-  Node r = item(kFuncFunction, std::move(kids));
+  Node r = item("function", std::move(kids));
   r.tag = tag;
   r.data_block = kSecProgram;
   r.data_tag = body_tag;
@@ -243,7 +207,7 @@ Node function_decl(const std::string& tag, const std::string& body_tag, Function
 }
 
 Node body_node(const std::string& tag, Nodes body) {
-  Node r = item(kFuncFunction, std::move(body));
+  Node r = item("function", std::move(body));
   r.tag = tag;
   return r;
 }
@@ -251,7 +215,7 @@ Node body_node(const std::string& tag, Nodes body) {
 }  // namespace
 
 void TreeProgram::main(Nodes locals, Nodes body) {
-  FunctionDecl d{{item(kFuncCommandLine)}, {item(kFuncReturnCode)}, std::move(locals)};
+  FunctionDecl d{{item("command_line")}, {item("return_code")}, std::move(locals)};
   locals_.insert(locals_.begin(), function_decl("main", "main#body", std::move(d)));
   bodies_.insert(bodies_.begin(), body_node("main#body", std::move(body)));
   has_main_ = true;
@@ -260,7 +224,7 @@ void TreeProgram::main(Nodes locals, Nodes body) {
 void TreeProgram::function(const std::string& tag, FunctionDecl decl, Nodes body) {
   locals_.push_back(function_decl(tag + "#decl", tag + "#body", std::move(decl)));
   bodies_.push_back(body_node(tag + "#body", std::move(body)));
-  Node g = item(kFuncFunction);
+  Node g = item("function");
   g.tag = tag;
   g.data_block = kSecLocal;
   g.data_tag = tag + "#decl";
@@ -285,14 +249,7 @@ void flatten(const Nodes& forest, int32_t block, std::vector<ItemRecord>& out, s
              std::vector<std::pair<std::string, std::array<int32_t, 3>>>& tags) {
   for (size_t k = 0; k < forest.size(); k++) {
     const Node& nd = forest[k];
-    ItemRecord r;
-    r.flags = nd.flags | (nd.kids.empty() ? 0 : kItemHasChildren) | (k + 1 < forest.size() ? kItemHasNext : 0);
-    r.ref_block = nd.ref_block;
-    r.ref_index = nd.ref_index;
-    r.data_block = nd.data_block;
-    r.data_index = nd.data_index;
-    r.name_index = nd.name_index;
-    r.func_code = nd.func;
+    const ItemRecord r = record_of(nd, k + 1 < forest.size());
     const int32_t index = int32_t(out.size());
     out.push_back(r);
     if (!nd.tag.empty()) tags.push_back({nd.tag, {block, index, nd.func}});

@@ -1,41 +1,23 @@
 // Builds small programs as item trees for the engine's tests: declarations and bodies are
-// written as nested nodes, references name their declaration by a tag, and build() flattens
-// the three trees into a program image with the flags, indexes and value records filled in.
-// load() then goes the way of a real start: load_program, compile_all.
+// written as nested nodes (tests/support/item_tree.h), references name their declaration by a
+// tag, and build() flattens the three trees into a program image with the flags, indexes and
+// value records filled in. load() then goes the way of a real start: load_program, compile_all.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/program_image.h"
+#include "../support/item_tree.h"
 
 namespace mokel::test {
 
-struct Node {
-  int32_t func = 0;         // 0 on a reference: the declaration's func code
-  int32_t flags = 0;        // besides the tree bits (for example 0x10: disabled)
-  int32_t ref_block = -1;
-  int32_t ref_index = -1;
-  std::string ref_tag;      // names a declaration: sets ref_block, ref_index
-  int32_t data_block = -1;
-  int32_t data_index = -1;
-  std::string data_tag;     // a function declaration's body or a global function's declaration
-  int32_t name_index = -1;
-  std::string tag;          // how references name this item
-  std::vector<Node> kids;
-};
-using Nodes = std::vector<Node>;
-
 // ---- Items of bodies -----------------------------------------------------------------------
+// item, param, group, disabled, ref, n and number come from the shared tree builder.
 
-Node item(int32_t func, Nodes kids = {});
-Node disabled(Node n);
-Node group(Nodes kids);
-Node param(int32_t code, Nodes kids);  // a parameter item: func = code - 20000
-// A num item spelling x with digit items.
-Node n(double x);
 Node logic_true();
 Node logic_false();
 Node sum(Nodes operands);
@@ -89,8 +71,8 @@ class TreeProgram {
             std::optional<double> step = {});
   // A text constant item.
   Node text_const(const std::string& value);
-  // An item of func code `func` whose name is `name`.
-  Node named(int32_t func, const std::string& name, Nodes kids = {});
+  // An item of `element` whose name is `name`.
+  Node named(std::string_view element, const std::string& name, Nodes kids = {});
 
   void globals(Nodes decls);
   // The main function (LOCAL item 0): its locals and body.

@@ -56,28 +56,71 @@ TEST_F(Variables, ANegativeStepWrapsBelowZero) {
 
 TEST_F(Variables, ListIndexAndStepCommandsWrap) {
   struct Case {
-    int32_t code;
+    const char* command;
     double value;
     int32_t index, step;  // the list afterwards
   } cases[] = {
-      {kFuncListIndex, 7, 2, 1},  {kFuncListIndex, -1, 4, 1}, {kFuncListIndex, -11, 4, 1},
-      {kFuncListIndex, 3, 3, 1},  {kFuncListIndex, 2.5, 2, 1}, {kFuncListStep, 7, 0, 2},
-      {kFuncListStep, -7, 0, -2}, {kFuncListStep, -3, 0, -3}, {kFuncListStep, 5, 0, 0},
-      {kFuncListStep, 2.5, 0, 2},
+      {"list_index", 7, 2, 1},  {"list_index", -1, 4, 1}, {"list_index", -11, 4, 1},
+      {"list_index", 3, 3, 1},  {"list_index", 2.5, 2, 1}, {"list_step", 7, 0, 2},
+      {"list_step", -7, 0, -2}, {"list_step", -3, 0, -3}, {"list_step", 5, 0, 0},
+      {"list_step", 2.5, 0, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.code << " " << c.value);
+    SCOPED_TRACE(testing::Message() << c.command << " " << c.value);
     reset_engine_state();
     SetUp();
     TreeProgram q;
     q.globals({q.list("L", 5, {q.number("a", 0)}, 0, 1)});
-    Node command = item(c.code, {n(c.value)});
-    command.ref_tag = "a";  // any item of the list names it
-    q.main({}, {command});
+    q.main({}, {ref(c.command, "a", {n(c.value)})});  // any item of the list names it
     q.run();
     EXPECT_EQ(global_list(q, "L").index, c.index);
     EXPECT_EQ(global_list(q, "L").auto_increment, c.step);
   }
+}
+
+TEST_F(Variables, ListSizeIsTheLoadedSizeAsAConstant) {
+  struct Case {
+    const char* spelled;  // the list_size item's name
+    double size;
+  };
+  for (const Case& c : {Case{"0.4", 1}, Case{"2.5", 3}, Case{"5000000", 1048576}, Case{"4", 4}}) {
+    SCOPED_TRACE(c.spelled);
+    reset_engine_state();
+    SetUp();
+    TreeProgram q;
+    Node list = q.list("L", 1, {q.number("a", 0)});
+    list.kids[0] = q.named("list_size", c.spelled);
+    q.globals({list});
+    q.main({}, {trace(ref("list_size", "L")), trace(sum({n(100), ref("list_size", "a")}))});
+    q.run();
+    EXPECT_EQ(traced(), (std::vector<double>{c.size, 100 + c.size}));
+  }
+}
+
+TEST_F(Variables, ListIndexAndStepReadWhatTheLoaderAndTheCommandsSet) {
+  // Loaded with index -1 on 4 elements: index 3. The commands wrap 7 and -7 on 5 elements.
+  p.globals({p.list("L", 4, {p.number("a", 0)}, -1, 0), p.list("M", 5, {p.number("b", 0)}, 0, 1)});
+  p.main({}, {trace(ref("list_index", "L")), trace(var("b")), trace(ref("list_index", "M")),
+              list_step_cmd("M", n(7)), trace(ref("list_step", "M")), list_step_cmd("b", n(-7)),
+              trace(sum({ref("list_step", "b"), n(0)})), list_index_cmd("M", n(-1)),
+              trace(ref("list_index", "M"))});
+  p.run();
+  EXPECT_EQ(traced(), (std::vector<double>{3, 0, 1, 2, -2, 4}));
+}
+
+TEST_F(Variables, LocalListsReadInsideAndOutsideArgumentLists) {
+  // g pushes its list G before the local b that takes the argument: the argument's read of
+  // main's list M must look past G.
+  p.function("g", {.locals = {p.list("G", 2, {p.number("gc", 0)}, 1, 0), p.number("b", 0)}},
+             {trace(var("b")), trace(ref("list_index", "G")), trace(ref("list_size", "gc"))});
+  p.main({p.list("M", 4, {p.number("mc", 0)}, 3, -1)},
+         {trace(ref("list_index", "M")), trace(ref("list_step", "mc")),
+          trace(ref("list_size", "M")),
+          call("g", {arg("b", sum({n(10), ref("list_index", "M")}))}),
+          list_index_cmd("M", n(6)), call("g", {arg("b", ref("list_step", "M"))})});
+  p.run();
+  EXPECT_EQ(traced(), (std::vector<double>{3, -1, 4, 13, 1, 2, -1, 1, 2}));
+  EXPECT_EQ(internal_error_log().count, 0);
 }
 
 TEST_F(Variables, LocalListsStartEveryCallFromTheirTemplate) {
@@ -167,7 +210,10 @@ HookLog hook_log;
 AssignHooks logging_hooks() {
   AssignHooks h;
   h.scene_map_assigned = [] { hook_log.scene_maps++; };
-  h.sprite_assigned = [](int32_t slot) { hook_log.sprites.push_back(slot); };
+  h.sprite_assigned = [](int32_t slot, const SpriteDef& def) {
+    hook_log.sprites.push_back(slot);
+    if (Sprite* s = sprite_buf().find(slot)) s->def = def;
+  };
   h.sprite_property = [](int32_t code, int32_t slot, double value) {
     hook_log.properties.push_back({code, slot, value});
   };
@@ -177,7 +223,7 @@ AssignHooks logging_hooks() {
 TEST_F(Variables, OnlyTheGlobalSceneMapAssignmentRebuildsTheScene) {
   hook_log = {};
   set_assign_hooks(logging_hooks());
-  Node scene = item(kFuncMap);
+  Node scene = item("map");
   scene.tag = "scene";
   scene.data_block = kSecMap;
   scene.data_index = 0;  // MapBuf[0]
@@ -211,14 +257,10 @@ TEST_F(Variables, SpritePropertyCommandsAddressTheSprite) {
   hook_log = {};
   set_assign_hooks(logging_hooks());
   p.globals({p.sprite("s"), p.list("L", 2, {p.sprite("col")}, 1, 0)});
-  auto prop = [](int32_t code, const std::string& tag, Node value) {
-    Node r = item(code, {std::move(value)});
-    r.ref_tag = tag;
-    return r;
-  };
-  p.function("g", {.locals = {p.number("pad", 0), p.sprite("ls")}}, {prop(252, "ls", n(3))});
-  p.main({}, {prop(250, "s", n(1.5)), prop(254, "s", logic_true()), prop(636, "col", n(4)), call("g"),
-              prop(250, "s", disabled(n(1)))});  // no value: no code
+  p.function("g", {.locals = {p.number("pad", 0), p.sprite("ls")}}, {ref("sprite_direction", "ls", {n(3)})});
+  p.main({}, {ref("sprite_x", "s", {n(1.5)}), ref("sprite_visible", "s", {logic_true()}),
+              ref("sprite_phase", "col", {n(4)}), call("g"),
+              ref("sprite_x", "s", {disabled(n(1))})});  // no value: no code
   p.run();
   const int32_t s = p.slot("s");
   const int32_t local = sprite_buf().count();  // g's sprite was the last slot while g ran
@@ -227,13 +269,10 @@ TEST_F(Variables, SpritePropertyCommandsAddressTheSprite) {
 }
 
 TEST_F(Variables, SpritePropertiesAreStoredByDefault) {
-  auto prop = [](int32_t code, Node value) {
-    Node r = item(code, {std::move(value)});
-    r.ref_tag = "s";
-    return r;
-  };
+  auto prop = [](std::string_view element, Node value) { return ref(element, "s", {std::move(value)}); };
   p.globals({p.sprite("s")});
-  p.main({}, {prop(250, n(1.5)), prop(251, n(-2)), prop(252, n(0.5)), prop(254, logic_true()), prop(636, n(2.5))});
+  p.main({}, {prop("sprite_x", n(1.5)), prop("sprite_y", n(-2)), prop("sprite_direction", n(0.5)),
+              prop("sprite_visible", logic_true()), prop("sprite_phase", n(2.5))});
   p.run();
   const Sprite& s = sprite_buf().get(p.slot("s"));
   EXPECT_EQ(s.pos_x, 1.5);

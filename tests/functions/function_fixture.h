@@ -9,7 +9,9 @@
 #include "exec/exec.h"
 #include "functions/date_time.h"
 #include "functions/function_rows.h"
-#include "item_tree.h"
+#include "../support/expression_tree.h"
+#include "loader/program.h"
+#include "text/text.h"
 #include "values/value_store.h"
 
 namespace mokel::test {

@@ -11,13 +11,22 @@
 #include "asm/assembler.h"
 #include "core/runtime.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/null_parts.h"
 
 namespace mokel {
 namespace {
 
-// Keeps what the program writes to the console.
-struct ConsoleCapture : platform::HeadlessPlatform {
+// Keeps what the program writes to the console; every other part is the headless backend's.
+struct ConsoleCapture : platform::Backend, platform::NullConsole {
+  platform::HeadlessPlatform headless;
   std::string out;
+  const char* name() const override { return "console capture"; }
+  platform::Parts parts() override {
+    platform::Parts p = headless.parts();
+    p.console = this;
+    return p;
+  }
+  bool console_open() override { return true; }
   void console_write(std::string_view text, bool to_error) override {
     if (!to_error) out.append(text);
   }

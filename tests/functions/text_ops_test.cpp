@@ -76,6 +76,10 @@ TEST(TextOps, CommandLineWords) {
       {"p a\xA0\xE8 b", 1, "a\xA0\xE8"},            // bytes above 127 are not blanks
       {"p \"open quote to the end", 1, "open quote to the end"},
       {"", 0, ""},
+      {"p \"\" x", 1, ""},                        // one pair of quotes: the empty argument
+      {"p \"\" x", 2, "x"},
+      {"p \"\"\"\" \"a\"\"b\"", 1, "\"\""},  // runs of quotes keep half of them
+      {"p \"\"\"\" \"a\"\"b\"", 2, "a\"b"},
   };
   for (const Case& c : cases) EXPECT_EQ(s(command_line_word(Text(c.line), c.n)), c.word) << c.line << " #" << c.n;
 

@@ -5,8 +5,10 @@
 
 #include "image/image_reader.h"
 #include "image/image_source.h"
+#include "platform/headless/headless_platform.h"
 
 int main() {
+  mokel::platform::install(std::make_unique<mokel::platform::HeadlessPlatform>());
   std::vector<uint8_t> exe;
   std::string error;
   if (!mokel::read_own_executable(exe, error)) {

@@ -11,9 +11,11 @@
 #include <fstream>
 #include <functional>
 
+#include "base/file_bytes.h"
 #include "image/image_format.h"
 #include "image/image_reader.h"
 #include "image/program_image.h"
+#include "platform/headless/headless_platform.h"
 #include "image_test_util.h"
 
 namespace mokel {
@@ -307,7 +309,11 @@ TEST(SelfContained, FaultsAreReported) {
 TEST(OwnExecutable, CarriesAnEmptyDescriptorInItsFile) {
   Bytes exe;
   std::string error;
+  EXPECT_FALSE(read_own_executable(exe, error));  // no platform to find the file
+  EXPECT_EQ(error, "cannot find the running executable");
+  platform::install(std::make_unique<platform::HeadlessPlatform>());
   ASSERT_TRUE(read_own_executable(exe, error)) << error;
+  platform::install(nullptr);
   int64_t at = find_descriptor(exe);
   ASSERT_GE(at, 0);
   DescriptorWords in_file = descriptor_at(exe, at), in_memory = embedded_descriptor();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "image_test_util.h"
@@ -147,7 +148,7 @@ TEST(PixelCodec, StreamCutShortFillsTheRestWithZero) {
 }
 
 // Garbage streams, including codes that refer before the first pixel, stay inside both
-// buffers (the sanitizer checks) and produce exactly n pixels.
+// buffers (the sanitizer checks) and produce exactly n pixels, the same for the same stream.
 TEST(PixelCodec, GarbageStreamsStayInBounds) {
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int> byte(0, 255), len(0, 64), count(1, 300), width(0, 40);
@@ -155,9 +156,15 @@ TEST(PixelCodec, GarbageStreamsStayInBounds) {
     Bytes junk(static_cast<size_t>(len(rng)));
     for (uint8_t& b : junk) b = static_cast<uint8_t>(byte(rng));
     test::ExactBytes stream(junk);
-    int64_t n = count(rng);
+    const int64_t n = count(rng), w = width(rng);
+    // Decoded twice over different old contents: the result depends on the stream alone.
+    Bytes a(static_cast<size_t>(n), 0x11), b(static_cast<size_t>(n), 0x99);
     std::unique_ptr<uint8_t[]> out(new uint8_t[n]);
-    unpack_pixels(out.get(), n, stream.span(), width(rng));
+    unpack_pixels(out.get(), n, stream.span(), w);
+    unpack_pixels(a.data(), n, stream.span(), w);
+    unpack_pixels(b.data(), n, stream.span(), w);
+    ASSERT_EQ(a, b) << "round " << round;
+    ASSERT_EQ(std::memcmp(out.get(), a.data(), static_cast<size_t>(n)), 0);
   }
   // A repeat-left and a repeat-up as the very first codes read pixels that do not exist.
   EXPECT_EQ(unpack({0x19, 0x00}, 2, 2), (Bytes{0, 0}));

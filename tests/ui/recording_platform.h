@@ -1,16 +1,18 @@
-// A headless platform that records what the runtime asks of its console, main window and
-// message boxes, and feeds console input from a list of lines.
+// A platform of three parts that records what the runtime asks of its console, main window
+// texts and message boxes, and feeds console input from a list of lines. Every other part is
+// the inert one.
 #pragma once
 
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_platform.h"
+#include "platform/backend.h"
+#include "platform/null_parts.h"
 
 namespace mokel {
 
-struct Recorder : platform::HeadlessPlatform {
+struct Recorder : platform::Backend, platform::NullDisplay, platform::Console, platform::Dialogs {
   struct Write {
     std::string text;
     bool to_error;
@@ -30,6 +32,9 @@ struct Recorder : platform::HeadlessPlatform {
   std::vector<Box> boxes;
   platform::Answer answer = platform::Answer::No;
 
+  const char* name() const override { return "recorder"; }
+  platform::Parts parts() override { return {.display = this, .dialogs = this, .console = this}; }
+
   void console_write(std::string_view text, bool to_error) override { writes.push_back({std::string(text), to_error}); }
   bool console_read_line(std::string& line, int32_t max_bytes) override {
     read_limits.push_back(max_bytes);
@@ -45,14 +50,19 @@ struct Recorder : platform::HeadlessPlatform {
     ++opens;
     return true;
   }
+  void console_close() override {}
+  std::string console_write_error() override { return {}; }
+
   void show_main_window(bool visible) override { shown.push_back(visible); }
   void set_caption(std::string_view text) override { captions.emplace_back(text); }
   void set_status_text(std::string_view text) override { statuses.emplace_back(text); }
+
   platform::Answer message_box(std::string_view caption, std::string_view text, platform::Buttons buttons,
                                BoxIcon icon, int32_t default_button) override {
     boxes.push_back({std::string(caption), std::string(text), buttons, icon, default_button});
     return answer;
   }
+  bool input_dialog(std::string_view, std::string_view, std::string&) override { return false; }
 };
 
 }  // namespace mokel

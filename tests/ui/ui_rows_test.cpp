@@ -3,8 +3,9 @@
 
 #include <memory>
 
-#include "../functions/item_tree.h"
+#include "../support/expression_tree.h"
 #include "exec/compiler.h"
+#include "loader/program.h"
 #include "recording_platform.h"
 #include "ui/console.h"
 #include "ui/ui_rows.h"
@@ -36,19 +37,19 @@ class UiRows : public ::testing::Test {
   Recorder* rec = nullptr;
 };
 
-Node console_on() { return item(576); }
-Node write(std::string_view s) { return item(577, {text(s)}); }
-Node write_error(std::string_view s) { return item(579, {text(s)}); }
+Node console_on() { return item("console_on"); }
+Node write(std::string_view s) { return item("console_write", {text(s)}); }
+Node write_error(std::string_view s) { return item("console_error", {text(s)}); }
 
 TEST_F(UiRows, AConsoleSessionEchoesWhatItReads) {
   rec->input = {"first\r", "second"};
   run_commands({write("before"), console_on(), write("name? ")});
-  EXPECT_TRUE(eval_logic(item(576)));
-  const std::string first = eval_text(item(578));
-  const std::string second = eval_text(item(578));
-  const std::string after_end = eval_text(item(578));
-  run_commands({item(577, {text("got ")}), write_error("err"), console_on(), write("lost")});
-  EXPECT_FALSE(eval_logic(item(576)));
+  EXPECT_TRUE(eval_logic(item("console_on")));
+  const std::string first = eval_text(item("console_read"));
+  const std::string second = eval_text(item("console_read"));
+  const std::string after_end = eval_text(item("console_read"));
+  run_commands({item("console_write", {text("got ")}), write_error("err"), console_on(), write("lost")});
+  EXPECT_FALSE(eval_logic(item("console_on")));
 
   EXPECT_EQ(first, "first");
   EXPECT_EQ(second, "second");
@@ -58,13 +59,13 @@ TEST_F(UiRows, AConsoleSessionEchoesWhatItReads) {
   EXPECT_EQ(rec->writes[1].text, "got ");
   EXPECT_EQ(rec->writes[2].text, "err");
   EXPECT_TRUE(rec->writes[2].to_error);
-  EXPECT_FALSE(compile_tree(ExprType::Command, item(577)));  // no text to write
+  EXPECT_FALSE(compile_tree(ExprType::Command, item("console_write")));  // no text to write
 }
 
 TEST_F(UiRows, CaptionAndStatusTextsReadBackAsSet) {
-  run_commands({item(295, {text("My game")}), item(294, {text("Score: 0")})});
-  EXPECT_EQ(eval_text(item(295)), "My game");
-  EXPECT_EQ(eval_text(item(294)), "Score: 0");
+  run_commands({item("caption_text", {text("My game")}), item("status_text", {text("Score: 0")})});
+  EXPECT_EQ(eval_text(item("caption_text")), "My game");
+  EXPECT_EQ(eval_text(item("status_text")), "Score: 0");
   EXPECT_TRUE(rec->captions.empty());  // waiting for the display update
   apply_window_texts();
   EXPECT_EQ(rec->captions.back(), "My game");
@@ -73,8 +74,8 @@ TEST_F(UiRows, CaptionAndStatusTextsReadBackAsSet) {
 
 TEST_F(UiRows, MessageBoxAsFunctionAndCommand) {
   rec->answer = platform::Answer::Cancel;
-  const Node box = item(517, {param(518, text("Really?")), param(521, number("1")), param(519, text("Q\rx")),
-                              param(520, number("2"))});
+  const Node box = item("message_box", {param("message_box_text", {text("Really?")}), param("message_box_buttons", {number("1")}), param("dialog_caption", {text("Q\rx")}),
+                              param("message_box_icon", {number("2")})});
   EXPECT_EQ(eval_number(box), 2);
   ASSERT_EQ(rec->boxes.size(), 1u);
   EXPECT_EQ(rec->boxes[0].caption, "Q");
@@ -82,7 +83,7 @@ TEST_F(UiRows, MessageBoxAsFunctionAndCommand) {
   EXPECT_EQ(rec->boxes[0].buttons, platform::Buttons::OkCancel);
   EXPECT_EQ(rec->boxes[0].icon, BoxIcon::Question);
 
-  run_commands({item(517)});  // all defaults: OK only, no icon, empty texts
+  run_commands({item("message_box")});  // all defaults: OK only, no icon, empty texts
   ASSERT_EQ(rec->boxes.size(), 2u);
   EXPECT_EQ(rec->boxes[1].buttons, platform::Buttons::Ok);
   EXPECT_EQ(rec->boxes[1].icon, BoxIcon::None);

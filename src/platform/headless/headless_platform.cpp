@@ -1,10 +1,13 @@
 #include "platform/headless/headless_platform.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <iostream>
+#include <filesystem>
 #include <span>
 
+#include "base/file_bytes.h"
 #include "platform/civil_time.h"
 #include "text/codepage.h"
 
@@ -12,6 +15,20 @@ namespace mokel::platform {
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) {
   start_local_ms_ = options_.start_time_ms >= 0 ? options_.start_time_ms : real_local_time_ms();
+}
+
+Parts HeadlessPlatform::parts() {
+  return {this, this, this, this, this, this, this, this, this};
+}
+
+std::string HeadlessPlatform::own_executable_path() {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+bool HeadlessPlatform::read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+  return read_file_bytes(path, out, error);
 }
 
 LocalTime HeadlessPlatform::local_time() { return local_time_from_ms(start_local_ms_ + virtual_ms_); }
@@ -104,9 +121,7 @@ void HeadlessPlatform::move_window(int32_t window, int32_t left, int32_t top) {
 
 void HeadlessPlatform::set_palette(const uint32_t*, int32_t) {}
 
-void HeadlessPlatform::present(const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  presented_frames_++;
-}
+void HeadlessPlatform::present(const FrameBand&) {}
 
 int32_t HeadlessPlatform::create_widget(const WidgetDesc& desc) {
   int32_t id = next_widget_id_++;
@@ -192,22 +207,54 @@ bool HeadlessPlatform::input_dialog(std::string_view caption, std::string_view p
   return false;
 }
 
+namespace {
+// Standard output is buffered: a failure may show only when the buffer is written out.
+std::string flush_error(std::FILE* f) {
+  errno = 0;
+  if (std::fflush(f) == 0 && !std::ferror(f)) return {};
+  return errno != 0 ? std::strerror(errno) : "write failed";
+}
+}  // namespace
+
 void HeadlessPlatform::console_write(std::string_view text, bool to_error) {
   std::string utf8 = cp1250_to_utf8(text);
   std::FILE* f = to_error ? stderr : stdout;
-  std::fwrite(utf8.data(), 1, utf8.size(), f);
-  if (to_error) std::fflush(stderr);
+  errno = 0;
+  const size_t written = std::fwrite(utf8.data(), 1, utf8.size(), f);
+  if (to_error) {
+    std::fflush(stderr);
+  } else if (written != utf8.size() && write_error_.empty()) {
+    write_error_ = errno != 0 ? std::strerror(errno) : "write failed";
+  }
 }
 
+std::string HeadlessPlatform::console_write_error() {
+  if (write_error_.empty()) write_error_ = flush_error(stdout);
+  return write_error_;
+}
+
+void HeadlessPlatform::console_close() { console_write_error(); }
+
+// Reads up to a line break or until max_bytes characters are taken, whichever comes first,
+// so that endless input without a line break still gives a line. The characters are counted
+// in UTF-8 (each becomes one code page 1250 byte); the rest of a longer line stays unread for
+// the next call. A line break right after the limit still ends this line.
 bool HeadlessPlatform::console_read_line(std::string& line, int32_t max_bytes) {
   std::fflush(stdout);
   std::string raw;
+  int32_t chars = 0;
   int c;
   bool any = false;
   while ((c = std::fgetc(stdin)) != EOF) {
     any = true;
     if (c == '\n') break;
-    if (static_cast<int32_t>(raw.size()) < max_bytes) raw.push_back(static_cast<char>(c));
+    const bool starts_char = (c & 0xC0) != 0x80;
+    if (starts_char && chars >= max_bytes) {
+      std::ungetc(c, stdin);
+      break;
+    }
+    chars += starts_char;
+    raw.push_back(static_cast<char>(c));
   }
   if (!any) {
     line.clear();

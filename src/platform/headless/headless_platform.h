@@ -4,14 +4,26 @@
 // timer message is delivered at once and virtual time moves on by one timer period. Nothing
 // sleeps, so a run is as fast as the machine and the same on every machine. Console streams
 // are standard input and output; message boxes and error reports go to standard error.
+// A failed write to standard output (closed, full) is remembered for the runtime to report.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "platform/platform.h"
+#include "platform/backend.h"
+#include "platform/cd_audio.h"
+#include "platform/console.h"
+#include "platform/dialogs.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/headless/posix_files.h"
+#include "platform/host.h"
+#include "platform/sequencer.h"
+#include "platform/wave_output.h"
+#include "platform/widgets.h"
 
 namespace mokel::platform {
 
@@ -20,15 +32,22 @@ struct HeadlessOptions {
   int64_t start_time_ms = -1;   // virtual local time at start, ms since 1601-01-01; -1: real clock
 };
 
-class HeadlessPlatform : public Platform {
+// Implements every part; a test fake may derive from it and override single calls.
+class HeadlessPlatform : public Backend, public Display, public Widgets, public Dialogs, public WaveOutput,
+                         public Sequencer, public CdAudio, public PosixFiles, public Host, public Console {
  public:
   explicit HeadlessPlatform(HeadlessOptions options = {});
   const char* name() const override { return "headless"; }
+  Parts parts() override;
 
   int32_t screen_width() override { return 1024; }
   int32_t screen_height() override { return 740; }
+  uint32_t version() override { return kNtVersionWord; }
   LocalTime local_time() override;
   int64_t clock_ms() override { return virtual_ms_; }
+  std::string own_executable_path() override;
+
+  bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) override;
 
   bool peek_message(Message& out) override;
   void wait_message(Message& out) override;
@@ -49,8 +68,9 @@ class HeadlessPlatform : public Platform {
   void move_window(int32_t window, int32_t left, int32_t top) override;
   Rect work_area() override { return {0, 0, screen_width(), screen_height()}; }
   void set_palette(const uint32_t* colours, int32_t count) override;
-  void present(const uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, int32_t x,
-               int32_t y, int32_t scale) override;
+  void present(const FrameBand& band) override;
+  void fill_grey(const Rect&) override {}
+  void end_frame() override {}
   void set_cursor(Cursor) override {}
 
   bool lock_state(int32_t vk) override { return locks_[vk]; }
@@ -75,9 +95,10 @@ class HeadlessPlatform : public Platform {
   bool input_dialog(std::string_view caption, std::string_view prompt, std::string& text) override;
 
   bool console_open() override { return true; }
-  void console_close() override {}
+  void console_close() override;
   void console_write(std::string_view text, bool to_error) override;
   bool console_read_line(std::string& line, int32_t max_bytes) override;
+  std::string console_write_error() override;
 
   // No audio device: blocks are taken at once and count as played one tick later.
   bool wave_open(int32_t, int32_t, int32_t) override { return true; }
@@ -108,7 +129,6 @@ class HeadlessPlatform : public Platform {
   int64_t ticks() const { return ticks_; }
   const std::string& caption() const { return caption_; }
   const std::string& status_text() const { return status_; }
-  int32_t presented_frames() const { return presented_frames_; }
 
  private:
   struct Widget {
@@ -134,7 +154,7 @@ class HeadlessPlatform : public Platform {
   std::map<int32_t, Widget> widgets_;
   int32_t next_widget_id_ = 1;
   std::map<int32_t, int64_t> pending_blocks_;  // block -> tick at which it is played
-  int32_t presented_frames_ = 0;
+  std::string write_error_;  // the first failure writing standard output
 };
 
 }  // namespace mokel::platform

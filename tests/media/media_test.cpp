@@ -4,19 +4,23 @@
 
 #include <random>
 
-#include "asm/media_files.h"
-#include "asm_fixtures.h"
 #include "graphics/palette.h"
+#include "media/bmp_file.h"
+#include "media/midi_file.h"
+#include "media/picture_file.h"
+#include "media/picture_png.h"
+#include "media/wav_file.h"
+#include "media_fixtures.h"
 
 namespace mokel::testing {
 namespace {
 
-using source::check_midi;
-using source::IndexedPicture;
-using source::read_bmp;
-using source::read_picture;
-using source::read_png;
-using source::read_wav;
+using media::check_midi;
+using media::IndexedPicture;
+using media::read_bmp;
+using media::read_picture;
+using media::read_png;
+using media::read_wav;
 
 // Top row first: red, green / blue, key colour (0x00RRGGBB).
 const std::vector<uint32_t> kQuad = {0xFF0000, 0x00FF00, 0x0000FF, 0x95228C};
@@ -142,13 +146,6 @@ TEST(MediaFiles, DamagedFilesAreRefusedSafely) {
       read(f.kind, noisy, error);
     }
   }
-}
-
-TEST(MediaFiles, ReadFileReportsMissingFiles) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  EXPECT_FALSE(source::read_file_bytes("/nonexistent/dir/x.png", bytes, error));
-  EXPECT_NE(error.find("cannot open '/nonexistent/dir/x.png'"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "core/subsystems.h"
+
+#include "base/runtime_error.h"
+#include "base/shell.h"
+#include "core/message_loop.h"
+#include "core/timing_rows.h"
+#include "exec/compiler.h"
+#include "exec/exec.h"
+#include "functions/date_time.h"
+#include "functions/function_rows.h"
+#include "input/input_state.h"
+#include "functions/graphics_rows.h"
+#include "input/input_state.h"
+#include "loader/loader.h"
+#include "scene/animation.h"
+#include "scene/scene.h"
+#include "ui/console.h"
+#include "ui/ui_rows.h"
+
+namespace mokel {
+namespace {
+
+// The item tables, the value buffers and the text store.
+void reset_program() { reset_loaded_state(); }
+
+// The threaded code, its registers, the compile tables back to the engine's own rows, and
+// the hooks the start-up installed.
+void reset_engine() {
+  exec_array.clear();
+  reset_exec_registers();
+  main_start = 0;
+  reset_compile_rows();
+  compile_state() = CompileState{};
+  run_state() = RunState{};
+  set_exec_hooks(default_exec_hooks());
+  set_assign_hooks(default_assign_hooks());
+}
+
+void reset_functions() { date_time_state().reset(); }
+void reset_ui() { console_state().reset(); }
+void reset_timing() { timing().reset(); }
+void reset_input() { input_state().reset(); }
+
+// The scene's passes become the tick's animation and frame duties, and a frame composed
+// anywhere (a drawing command's, a wait's) starts the tick's frame countdown again.
+void start_scene() {
+  TickDuties& d = timing().duties;
+  d.animate = animate;
+  d.compose_and_present = compose_and_present;
+  d.update_mouse = [](bool) {  // the mouse in fields, over the scene where the display put it
+    const DisplayMapping& m = scene().display;
+    update_mouse_fields(SceneMapping{m.scale, m.off_x, m.off_y, m.dh});
+  };
+  set_scene_hooks(SceneHooks{[] { timing().frame_countdown = 4; }});
+  start_scene_run();
+}
+
+void reset_shell() {
+  shell().reset();
+  internal_error_log().reset();
+}
+
+// Rows add their compile rows, start and end in this order: shutdown closes files, stops the
+// wave output and the music, then frees the console.
+constexpr Subsystem kSubsystems[] = {
+    // name       add_rows           start    after_run         reset
+    {"program",   nullptr,           nullptr, nullptr,          reset_program},
+    {"engine",    nullptr,           nullptr, nullptr,          reset_engine},
+    {"functions", add_function_rows, nullptr, nullptr,          reset_functions},
+    {"graphics",  add_graphics_rows, nullptr, nullptr,          nullptr},
+    {"ui",        add_ui_rows,       nullptr, console_shutdown, reset_ui},
+    {"scene",     nullptr,           start_scene, nullptr,      reset_scene},
+    {"input",     nullptr,           nullptr, nullptr,          reset_input},
+    {"timing",    add_timing_rows,   nullptr, nullptr,          reset_timing},
+    {"shell",     nullptr,           nullptr, nullptr,          reset_shell},
+};
+
+using Step = void (*)();
+
+void each(Step Subsystem::*step) {
+  for (const Subsystem& s : kSubsystems)
+    if (s.*step != nullptr) (s.*step)();
+}
+
+}  // namespace
+
+std::span<const Subsystem> subsystems() { return kSubsystems; }
+
+void add_subsystem_rows() { each(&Subsystem::add_rows); }
+void start_subsystems() { each(&Subsystem::start); }
+void end_subsystems() { each(&Subsystem::after_run); }
+void reset_subsystems() { each(&Subsystem::reset); }
+
+}  // namespace mokel

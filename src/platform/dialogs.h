@@ -1,0 +1,29 @@
+// Dialogs: the message box and the input dialog. Texts are code page 1250 bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/runtime_error.h"
+
+namespace mokel::platform {
+
+enum class Buttons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+// None: no box could be shown.
+enum class Answer : uint8_t { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // default_button is 1-based among the buttons of `buttons`. The headless backend writes the
+  // box to standard error and answers with the default.
+  virtual Answer message_box(std::string_view caption, std::string_view text, Buttons buttons,
+                             BoxIcon icon, int32_t default_button = 1) = 0;
+  // Asks for a line of text; false when cancelled.
+  virtual bool input_dialog(std::string_view caption, std::string_view prompt, std::string& text) = 0;
+};
+
+Dialogs& dialogs();
+
+}  // namespace mokel::platform

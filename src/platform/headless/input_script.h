@@ -1,0 +1,56 @@
+// Input scripts: keyboard and mouse events for a headless run, read from a text file.
+//
+// One event a line, `TICK EVENT ARGS`: the event reaches the program as the window system's
+// message after TICK ticks have run, before the next tick's duties. The format is described
+// in docs/headless.md. Parsing is a pure function from bytes to timed messages; a malformed
+// line gives its line number and what is wrong with it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace mokel::platform {
+
+struct TimedMessage {
+  int64_t tick = 0;  // the number of ticks that have run when the message arrives
+  Message message;
+};
+
+struct InputScriptResult {
+  std::vector<TimedMessage> events;  // in script order, ticks non-decreasing
+  int32_t error_line = 0;            // 1-based line of the first malformed line; 0: no error
+  std::string error;                 // what is wrong with that line
+
+  bool ok() const { return error_line == 0; }
+};
+
+// Reads a whole script. Stops at the first malformed line.
+InputScriptResult parse_input_script(std::string_view bytes);
+
+// The events of a script, handed out as their ticks come due.
+class InputScript {
+ public:
+  InputScript() = default;
+  explicit InputScript(std::vector<TimedMessage> events) : events_(std::move(events)) {}
+
+  // Appends to `out`, in script order, every event not yet handed out whose tick is at most
+  // `ticks_run`. Returns how many it appended.
+  int32_t take_due(int64_t ticks_run, std::deque<Message>& out);
+  // Every event has been handed out.
+  bool done() const { return next_ >= events_.size(); }
+
+ private:
+  std::vector<TimedMessage> events_;
+  size_t next_ = 0;
+};
+
+// Reads and parses the script file `path`. On failure returns false with `error` set to
+// `path:line: message` (or `path: message` when the file cannot be read).
+bool load_input_script(const std::string& path, InputScript& out, std::string& error);
+
+}  // namespace mokel::platform

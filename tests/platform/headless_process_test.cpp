@@ -1,0 +1,129 @@
+// The headless console as a real process sees it: standard input that never ends a line, and
+// standard output that cannot be written.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class HeadlessProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("mokel-headless-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program with the shell redirections `redirect` (standard output goes to out.txt
+  // unless they say otherwise; standard error always goes to err.txt).
+  Outcome run(const std::string& program, const std::string& redirect) {
+    std::ofstream(dir_ / "prog.mks") << program;
+    // A read that never returns would hang the test: the time limit turns it into a failure.
+    const std::string cmd = "timeout 60 '" + std::string(std::getenv("MOKEL_BIN")) + "' run --headless '" +
+                            (dir_ / "prog.mks").string() + "' >'" + (dir_ / "out.txt").string() + "' " +
+                            redirect + " 2>'" + (dir_ / "err.txt").string() + "'";
+    Outcome r;
+    const int st = std::system(cmd.c_str());
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = slurp(dir_ / "out.txt");
+    r.err = slurp(dir_ / "err.txt");
+    return r;
+  }
+  std::string file(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return "'" + (dir_ / name).string() + "'";
+  }
+  fs::path dir_;
+};
+
+// Prints the length of each of three lines read.
+constexpr const char* kLengths = R"(program "Lengths"
+  text line
+  console_on
+  line = console_read
+  console_write (text_join (number_text (text_length line)) " ")
+  line = console_read
+  console_write (text_join (number_text (text_length line)) " ")
+  line = console_read
+  console_write (number_text (text_length line))
+)";
+
+TEST_F(HeadlessProcess, AReadStopsAtTheLineLimitEvenWithoutALineBreak) {
+  // Endless input without a line break still gives lines of the limit.
+  Outcome zero = run(kLengths, "</dev/zero");
+  EXPECT_EQ(zero.status, 0) << zero.err;
+  EXPECT_EQ(zero.out, "8192 8192 8192");
+
+  // The rest of a long line is the next read; a break right after the limit ends the line;
+  // characters are counted after conversion (two UTF-8 bytes of "č" are one).
+  struct Case { std::string input, lengths; };
+  std::string cs;
+  for (int i = 0; i < 8193; ++i) cs += "\xC4\x8D";
+  const Case cases[] = {
+      {std::string(8200, 'a') + "\nxyz\n", "8192 8 3"},
+      {std::string(8192, 'a') + "\nxyz\n", "8192 3 0"},
+      {std::string(8192, 'a') + "\r\nxyz\n", "8192 0 3"},
+      {cs + "\nab\n", "8192 1 2"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(kLengths, "<" + file("in.txt", c.input));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.lengths) << c.input.substr(0, 20);
+  }
+}
+
+constexpr const char* kHello = R"(program "Hello"
+  console_on
+  console_write "hello"
+  return_code %s
+)";
+
+std::string hello(const char* code) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, kHello, code);
+  return buf;
+}
+
+TEST_F(HeadlessProcess, AFailedWriteToStandardOutputFailsTheRun) {
+  struct Case { const char* redirect; const char* code; int status; const char* reason; };
+  const Case cases[] = {
+      {">/dev/full", "0", 1, "No space left on device"},
+      {">/dev/full", "7", 7, "No space left on device"},  // the program's own failure code stays
+      {">&-", "0", 1, "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(hello(c.code), c.redirect);
+    EXPECT_EQ(r.status, c.status) << c.redirect << " " << r.err;
+    EXPECT_EQ(r.err, std::string("mokel: write error on standard output: ") + c.reason + "\n") << c.redirect;
+  }
+  Outcome fine = run(hello("0"), "");
+  EXPECT_EQ(fine.status, 0) << fine.err;
+  EXPECT_EQ(fine.out, "hello");
+  EXPECT_EQ(fine.err, "");
+}
+
+TEST_F(HeadlessProcess, AProgramThatWritesNothingIsNotHurtByAFullOutput) {
+  Outcome r = run("program \"Quiet\"\n  console_on\n  console_error \"to stderr\"\n", ">/dev/full");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "to stderr");
+}
+
+}  // namespace
