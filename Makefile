@@ -29,6 +29,8 @@ test-asan: build-asan
 # The whole suite twice: a normal build and a sanitizer build.
 test: test-normal test-asan
 
+# The demo opens in a window where there is a display (DISPLAY or WAYLAND_DISPLAY) and runs
+# headless on the terminal where there is none.
 demo: build
 	@$(BUILD)/mokel
 

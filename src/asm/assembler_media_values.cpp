@@ -1,6 +1,7 @@
 // The values of the source format that come from media files or stand for media (pictures,
 // backgrounds, maps, sprites, sounds, music), with their inline forms.
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -8,10 +9,77 @@
 #include "asm/source_model.h"
 #include "base/file_bytes.h"
 #include "image/pixel_codec.h"
+#include "media/media_bytes.h"
 #include "media/midi_file.h"
+#include "media/sprite_file.h"
 #include "media/wav_file.h"
 
 namespace mokel::source {
+
+namespace {
+
+// The most pictures a sprite of the source may have, in either form.
+constexpr int64_t kMaxSpritePictures = 65536;
+
+// Why a sprite file's first bytes are refused: no signature, a short header, or the values
+// of a header some field of which lies outside the file format's ranges.
+std::string sprite_file_refusal(std::span<const uint8_t> b) {
+  if (b.size() < 4 || std::memcmp(b.data(), "MSPR", 4) != 0) return "not a sprite file (it does not start with MSPR)";
+  if (b.size() < media::kSpriteFileHeadSize) return "truncated sprite file: the header is cut short";
+  double steps = 0;
+  uint64_t bits = static_cast<uint64_t>(media::le32(b, 28)) | static_cast<uint64_t>(media::le32(b, 32)) << 32;
+  std::memcpy(&steps, &bits, sizeof steps);
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", steps);
+  auto i32 = [&](size_t at) { return std::to_string(static_cast<int32_t>(media::le32(b, at))); };
+  auto i16 = [&](size_t at) { return std::to_string(static_cast<int16_t>(media::le16(b, at))); };
+  return "bad sprite file: its header is out of range (" + i32(4) + " phases, " + i32(8) + " directions, " +
+         i32(12) + " rest phases, " + std::to_string(media::le16(b, 16)) + " x " + std::to_string(media::le16(b, 18)) +
+         " pixels, delay " + i32(20) + ", steps " + text + ", " + i16(36) + " colours, packing " + i16(38) + ")";
+}
+
+// A sprite file as a sprite record: the file's counts and constants, and its pictures mapped
+// to the standard palette through the file's colour table, each packed on its own as the
+// image keeps them (the file packs all of them as one stream). A file that ends early is
+// refused here, though a program reading it at run time would take what it holds.
+bool sprite_from_file(std::span<const uint8_t> bytes, SpriteRecord& s, std::string& why) {
+  media::SpriteFileHead head;
+  std::vector<uint8_t> pixels;
+  const media::SpriteFileRead r = media::read_sprite_file(bytes, head, pixels);
+  if (r.status == media::SpriteFileStatus::Refused) {
+    why = sprite_file_refusal(bytes);
+    return false;
+  }
+  if (r.status == media::SpriteFileStatus::Truncated) {
+    why = "truncated sprite file: its colour table or pixel data end early";
+    return false;
+  }
+  if (head.width > 32767 || head.height > 32767) {
+    why = "a sprite picture is at most 32767 pixels wide and high; these are " + std::to_string(head.width) + " x " +
+          std::to_string(head.height);
+    return false;
+  }
+  if (int64_t{head.phases} * head.directions > kMaxSpritePictures) {
+    why = "a sprite has at most 65536 pictures; this one has " + std::to_string(head.phases) + " x " +
+          std::to_string(head.directions);
+    return false;
+  }
+  s = SpriteRecord{};
+  s.phases = head.phases;
+  s.directions = head.directions;
+  s.rest_phases = head.rest_phases;
+  s.width = static_cast<int16_t>(head.width);
+  s.height = static_cast<int16_t>(head.height);
+  s.delay = head.delay;
+  s.level = head.level;
+  s.steps = head.steps;
+  const size_t size = static_cast<size_t>(head.picture_pixels());
+  for (size_t at = 0; at < pixels.size(); at += size)
+    s.pictures.push_back(pack_pixels(std::span<const uint8_t>(pixels).subspan(at, size), head.width));
+  return true;
+}
+
+}  // namespace
 
 // ---- media files -----------------------------------------------------------------------------
 
@@ -229,6 +297,12 @@ bool Assembler::map_value(ValueForm& f, Value* v) {
 }
 
 bool Assembler::sprite_value(ValueForm& f, SpriteRecord& s) {
+  if (f.c.is_word("file")) {
+    f.c.next();
+    return value_from_file(f.c, [&](std::vector<uint8_t>& bytes, std::string& why) {
+      return sprite_from_file(bytes, s, why);
+    });
+  }
   if (!f.c.is_word("sprite")) return form_mistake(kFuncSprite, f.pos);
   f.c.next();
   f.used_children = true;
@@ -237,7 +311,7 @@ bool Assembler::sprite_value(ValueForm& f, SpriteRecord& s) {
   Pos p = c.pos();
   int32_t phases = 0, directions = 0;
   if (!attr_int(c, phases) || !attr_int(c, directions) ||
-      (phases > 0 && directions > 0 && int64_t{phases} * directions > 65536)) {
+      (phases > 0 && directions > 0 && int64_t{phases} * directions > kMaxSpritePictures)) {
     err(p, "a sprite reads: sprite PHASES DIRECTIONS [rest= delay= level= steps= width= height=]");
     return false;
   }

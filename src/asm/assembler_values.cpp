@@ -240,7 +240,7 @@ bool Assembler::form_mistake(int32_t type, Pos pos) {
   const char* hint = type == kFuncIcon     ? "a picture is: file \"x.png\", or packed HEX"
                      : type == kFuncPicture ? "a background is: file \"x.png\", or packed WIDTH HEIGHT HEX"
                      : type == kFuncMap     ? "a map is: map WIDTH HEIGHT with one indented line per row"
-                     : type == kFuncSprite  ? "a sprite is: sprite PHASES DIRECTIONS with one indented line per picture"
+                     : type == kFuncSprite  ? "a sprite is: file \"x.spr\", or sprite PHASES DIRECTIONS with one indented line per picture"
                      : type == kFuncSound   ? "a sound is: file \"x.wav\", or pcm rate=R channels=C bits=B HEX"
                                             : "a music value is: file \"x.mid\", or midi HEX";
   err(pos, std::string("not a value of this type: ") + hint);

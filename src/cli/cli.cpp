@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -18,8 +19,10 @@
 #include "base/file_bytes.h"
 #include "cli/elements_command.h"
 #include "cli/output_file.h"
+#include "core/message_loop.h"
 #include "core/runtime.h"
 #include "image/image_source.h"
+#include "platform/desktop/desktop.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/host.h"
 
@@ -42,8 +45,15 @@ constexpr const char* kUsage =
     "\n"
     "run options:\n"
     "  --headless       no window; virtual time (every wait ends at once)\n"
+    "  --scale N        the window first shows the scene N times enlarged (1 .. 16)\n"
     "  --seed N         fixed random seed\n"
-    "  --max-ticks N    stop after N ticks (the window is closed)\n";
+    "  --max-ticks N    stop after N ticks (the window is closed)\n"
+    "  --audio OUT.wav  record the sound output of a headless run as a WAV file\n"
+    "  --drive X=DIR    the program's drive X: is the folder DIR (C: is / unless given)\n"
+    "  --frames DIR     write every frame shown as DIR/frame-NNNNNN.png\n"
+    "  --loop-ticks N   a loop that does not wait runs one tick every N loop checks\n"
+    "  --input SCRIPT   keyboard and mouse events from SCRIPT\n"
+    "  --cd-folder DIR  the CD drive holds a disc of the track files DIR/01.wav, 02.wav ...\n";
 
 constexpr const char* kRunUsage =
     "usage: mokel run [options] FILE [ARGS...]\n"
@@ -51,9 +61,24 @@ constexpr const char* kRunUsage =
     "ARGS are the program's own command line; options go before FILE.\n"
     "\n"
     "options:\n"
-    "  --headless       no window; virtual time (every wait ends at once)\n"
+    "  --headless       no window; virtual time (every wait ends at once). Without it the\n"
+    "                   program runs in a window, which needs a display; --audio, --frames,\n"
+    "                   --loop-ticks, --input and --cd-folder are headless options and imply it\n"
+    "  --scale N        the window first shows the scene N times enlarged, 1 .. 16\n"
     "  --seed N         fixed random seed, 0 .. 4294967295\n"
     "  --max-ticks N    stop after N ticks (the window is closed)\n"
+    "  --audio OUT.wav  record every block the sound output plays, as one WAV file\n"
+    "                   (PCM, stereo, 22050 Hz, 16 bits); never the program FILE\n"
+    "  --drive X=DIR    the program's drive X: is the folder DIR (C: is / unless given);\n"
+    "                   repeat for more drives\n"
+    "  --frames DIR     write every frame shown as DIR/frame-NNNNNN.png (NNNNNN: the ticks\n"
+    "                   run), 8-bit indexed through the standard palette; DIR is created\n"
+    "  --loop-ticks N   a loop that does not wait runs one tick every N loop checks (a check\n"
+    "                   every 50 iterations); default 1\n"
+    "  --input SCRIPT   keyboard and mouse events from SCRIPT, each at its tick (the format\n"
+    "                   is in docs/headless.md)\n"
+    "  --cd-folder DIR  the CD drive holds a disc whose tracks are DIR/01.wav, 02.wav ...\n"
+    "                   (without it there is no CD drive)\n"
     "  --               end of options (for a FILE that starts with '-')\n"
     "  -h, --help       show this help\n";
 
@@ -108,7 +133,7 @@ int finish_output(int status) {
 
 // ---- arguments ----------------------------------------------------------------------------
 
-struct OptionSpec {
+struct OptionDef {
   std::string_view name;
   bool takes_value = false;
 };
@@ -127,7 +152,7 @@ struct ParsedArgs {
 // Splits a command's arguments into options and operands. "--" ends the options; with
 // `operands_end_options` so does the first operand, and everything after it is an operand
 // (the program's own arguments after `run FILE`).
-ParsedArgs parse_args(const std::vector<std::string>& args, std::span<const OptionSpec> specs,
+ParsedArgs parse_args(const std::vector<std::string>& args, std::span<const OptionDef> defs,
                       bool operands_end_options) {
   ParsedArgs p;
   bool options_ended = false;
@@ -146,18 +171,18 @@ ParsedArgs parse_args(const std::vector<std::string>& args, std::span<const Opti
       p.help = true;
       return p;
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : specs)
-      if (s.name == a) spec = &s;
-    if (spec == nullptr) {
+    const OptionDef* def = nullptr;
+    for (const OptionDef& s : defs)
+      if (s.name == a) def = &s;
+    if (def == nullptr) {
       p.error = "unknown option " + a;
       return p;
     }
-    if (spec->takes_value && i + 1 >= args.size()) {
+    if (def->takes_value && i + 1 >= args.size()) {
       p.error = a + " needs a value";
       return p;
     }
-    p.options.push_back({a, spec->takes_value ? args[++i] : std::string()});
+    p.options.push_back({a, def->takes_value ? args[++i] : std::string()});
   }
   return p;
 }
@@ -175,9 +200,27 @@ bool number_value(const Option& o, int64_t max, int64_t& out, std::string& error
 
 // Every run goes through here: the backend is chosen and installed (the headless one, the
 // only one so far, with its own options), then the runtime takes over and ends the process.
-[[noreturn]] void start(RunRequest request, const platform::HeadlessOptions& headless = {}) {
-  platform::install(std::make_unique<platform::HeadlessPlatform>(headless));
+[[noreturn]] void start(RunRequest request, platform::HeadlessOptions headless = {}) {
+  headless.ticks_run = [] { return timing().ticks; };
+  auto backend = std::make_unique<platform::HeadlessPlatform>(headless);
+  if (!backend->audio_error().empty()) {
+    report(backend->audio_error());
+    std::exit(1);
+  }
+  platform::install(std::move(backend));
   run_runtime(std::move(request));
+}
+
+[[noreturn]] void start_in_window(RunRequest request, const platform::DesktopOptions& desktop = {}) {
+  platform::install(platform::make_desktop_backend(desktop));
+  run_runtime(std::move(request));
+}
+
+// The demo and an attached program open a window where there is a display and run headless
+// where there is none (a terminal, a build machine).
+[[noreturn]] void start_where_possible(RunRequest request) {
+  if (platform::desktop_display_available()) start_in_window(std::move(request));
+  start(std::move(request));
 }
 
 // The image inside a file: a raw image, an executable carrying one, or a source file that is
@@ -244,19 +287,55 @@ std::optional<int> run_attached_program(const std::vector<std::string>& args) {
   std::span<const uint8_t> found = image_bytes(exe, own);
   request.image.assign(found.begin(), found.end());
   request.args = args;
-  start(std::move(request));
+  start_where_possible(std::move(request));
 }
 
 [[noreturn]] void run_demo() {
   RunRequest request;
   std::span<const uint8_t> demo = demo_image();
   request.image.assign(demo.begin(), demo.end());
-  start(std::move(request));
+  start_where_possible(std::move(request));
 }
 
 // ---- commands -----------------------------------------------------------------------------
 
-constexpr OptionSpec kRunOptions[] = {{"--headless"}, {"--seed", true}, {"--max-ticks", true}};
+constexpr OptionDef kRunOptions[] = {{"--headless"}, {"--seed", true}, {"--max-ticks", true}, {"--drive", true},
+                                     {"--audio", true}, {"--frames", true}, {"--loop-ticks", true},
+                                     {"--input", true}, {"--scale", true}, {"--cd-folder", true}};
+
+// The options of the headless display: where frames go, how fast a busy loop's time runs,
+// the scripted input. Returns 0, or the exit status after reporting why the option is refused.
+int headless_display_option(const Option& o, platform::HeadlessOptions& headless) {
+  if (o.name == "--frames") {
+    // Absolute, so that a program changing its current folder still writes here.
+    std::error_code ec;
+    std::filesystem::create_directories(o.value, ec);
+    if (o.value.empty() || !std::filesystem::is_directory(o.value)) {
+      report("--frames '" + o.value + "': cannot make the folder" + (ec ? ": " + ec.message() : std::string()));
+      return 2;
+    }
+    headless.frames_dir = std::filesystem::absolute(o.value, ec).string();
+  } else if (o.name == "--loop-ticks") {
+    int64_t n = 0;
+    std::string error;
+    if (!number_value(o, INT32_MAX, n, error) || n < 1)
+      return usage_error("bad value for --loop-ticks: '" + o.value + "' (a whole number from 1 to 2147483647)",
+                         kRunUsage);
+    headless.loop_ticks = n;
+  } else if (o.name == "--cd-folder") {
+    std::error_code ec;
+    if (o.value.empty() || !std::filesystem::is_directory(o.value, ec))
+      return usage_error("--cd-folder " + o.value + ": no such folder", kRunUsage);
+    headless.cd_folder = std::filesystem::absolute(o.value, ec).string();
+  } else if (o.name == "--input") {
+    std::string error;
+    if (!platform::load_input_script(o.value, headless.input, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+  }
+  return 0;
+}
 
 int cmd_run(const std::vector<std::string>& args) {
   ParsedArgs p = parse_args(args, kRunOptions, true);
@@ -264,6 +343,8 @@ int cmd_run(const std::vector<std::string>& args) {
   if (!p.error.empty()) return usage_error(p.error, kRunUsage);
   RunRequest request;
   platform::HeadlessOptions headless;
+  platform::DesktopOptions desktop;
+  bool windowless = false;
   for (const Option& o : p.options) {
     int64_t n = 0;
     std::string error;
@@ -272,16 +353,44 @@ int cmd_run(const std::vector<std::string>& args) {
       request.seed = static_cast<uint32_t>(n);
     } else if (o.name == "--max-ticks") {
       if (!number_value(o, INT64_MAX, n, error)) return usage_error(error, kRunUsage);
-      headless.max_ticks = n;
+      headless.max_ticks = desktop.max_ticks = n;
+    } else if (o.name == "--scale") {
+      if (!number_value(o, 16, n, error) || n < 1)
+        return usage_error("bad value for --scale: '" + o.value + "' (a whole number from 1 to 16)", kRunUsage);
+      desktop.zoom = static_cast<int32_t>(n);
+    } else if (o.name == "--headless") {
+      windowless = true;
+    } else if (o.name == "--audio") {
+      if (o.value.empty()) return usage_error("--audio needs a file name", kRunUsage);
+      headless.audio_path = o.value;
+    } else if (o.name == "--drive") {
+      DriveMapping d;
+      if (!parse_drive_option(o.value, d, error)) return usage_error(error, kRunUsage);
+      std::error_code ec;
+      if (!std::filesystem::is_directory(d.folder, ec))
+        return usage_error("--drive " + o.value + ": no such folder", kRunUsage);
+      d.folder = std::filesystem::absolute(d.folder, ec).string();
+      request.files.drives.push_back(d);
+    } else if (int status = headless_display_option(o, headless); status != 0) {
+      return status;
     }
-    // --headless: the headless backend is the one this build runs on.
+    if (o.name == "--audio" || o.name == "--frames" || o.name == "--loop-ticks" || o.name == "--input" ||
+        o.name == "--cd-folder")
+      windowless = true;  // what only the headless backend records or replays
   }
   if (p.operands.empty()) return usage_error("run needs a FILE", kRunUsage);
   request.program_path = p.operands[0];
   request.args.assign(p.operands.begin() + 1, p.operands.end());
+  if (!headless.audio_path.empty() && same_file(headless.audio_path, request.program_path))
+    return usage_error("--audio " + headless.audio_path + " is the program FILE", kRunUsage);
   bool bad_image = false;
   if (!program_image_of(request.program_path, request.image, bad_image)) return bad_image ? kExitBadImage : 1;
-  start(std::move(request), headless);
+  if (windowless) start(std::move(request), headless);
+  if (!platform::desktop_display_available()) {
+    report("no display; use --headless to run without a window");
+    return 2;
+  }
+  start_in_window(std::move(request), desktop);
 }
 
 struct BuildRequest {
@@ -334,7 +443,7 @@ int build(const BuildRequest& b) {
   return 0;
 }
 
-constexpr OptionSpec kBuildOptions[] = {{"-o", true}, {"--exe"}};
+constexpr OptionDef kBuildOptions[] = {{"-o", true}, {"--exe"}};
 
 int cmd_build(const std::vector<std::string>& args) {
   ParsedArgs p = parse_args(args, kBuildOptions, false);

@@ -19,12 +19,30 @@ void present_frame() {
   t.frame_countdown = 4;
 }
 
-// The window procedure's part that exists without the window subsystem: closing the main
-// window ends the program.
+// The window procedure's part that exists without the window subsystem: a new size lays the
+// scene out again, a paint request repaints it, and closing the main window ends the program.
 void default_dispatch(const platform::Message& m) {
-  if (m.kind == platform::MessageKind::Close && m.window == 0) {
-    platform::display().destroy_main_window();
-    platform::display().post_message({platform::MessageKind::Quit, 0});
+  const TickDuties& d = timing().duties;
+  const bool for_items = m.kind == platform::MessageKind::ControlNotify ||
+                         (m.kind == platform::MessageKind::Close && m.window != 0);
+  if (for_items && d.item_message) return d.item_message(m);
+  if (m.window != 0) return;
+  switch (m.kind) {
+    case platform::MessageKind::Size:
+      if (d.relayout_display) d.relayout_display();
+      break;
+    case platform::MessageKind::Paint:
+      if (d.repaint) d.repaint();
+      break;
+    case platform::MessageKind::MusicEnd:
+      if (d.music_end) d.music_end(m.code);
+      break;
+    case platform::MessageKind::Close:
+      platform::display().destroy_main_window();
+      platform::display().post_message({platform::MessageKind::Quit, 0});
+      break;
+    default:
+      break;
   }
 }
 
@@ -64,6 +82,8 @@ bool run_messages(bool blocking) {
       set_quit();
       return false;
     }
+    // While paused, the next key press only ends the pause (the input filter's rule).
+    if (m.kind == platform::MessageKind::KeyDown && !t.paused && t.duties.item_keys && t.duties.item_keys(m)) continue;
     if (filter_input(m)) continue;
     if (t.duties.dispatch) t.duties.dispatch(m);
     else default_dispatch(m);

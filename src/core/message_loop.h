@@ -19,13 +19,20 @@ struct TickDuties {
   void (*mixer_pump)() = nullptr;
   void (*music_tick)() = nullptr;
   void (*cd_tick)() = nullptr;
+  void (*music_end)(int32_t device) = nullptr;  // the sequencer's end notification (MusicEnd)
   void (*file_tick)() = nullptr;
   void (*animate)() = nullptr;           // sprite motion and rest animation
   void (*compose_and_present)() = nullptr;
+  void (*relayout_display)() = nullptr;  // the main window's client area changed size
+  void (*repaint)() = nullptr;           // the main window must be painted again
   bool (*input_filter)(const platform::Message&) = nullptr;   // true: consumed
   void (*dispatch)(const platform::Message&) = nullptr;        // the window procedure
   void (*apply_lock_changes)() = nullptr;
   void (*update_mouse)(bool from_messages) = nullptr;
+  // The window items: key-downs go to their keyboard rules first (true: handled, nobody else
+  // sees the key); control notifications and the close box of an owned window go to them.
+  bool (*item_keys)(const platform::Message&) = nullptr;
+  void (*item_message)(const platform::Message&) = nullptr;
 };
 
 struct TimingState {

@@ -80,6 +80,7 @@ uint32_t run_program(RunRequest& request) {
   seed_random(request);
   build_factorial_table(sh.factorial);
   set_program_identity(request);
+  apply_file_options(request.files);
 
   if (!image_valid(request.image)) return kExitBadImage;
   const uint8_t* base = request.image.data();

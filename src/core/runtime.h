@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/paths.h"
+
 namespace mokel {
 
 // Exit codes of start-up failures.
@@ -21,6 +23,7 @@ struct RunRequest {
   std::string program_path;          // the program file as the user named it (UTF-8)
   std::vector<std::string> args;     // the program's arguments (UTF-8)
   std::optional<uint32_t> seed;      // replaces the time-based random seed
+  FileOptions files;                 // the drive letters' folders
 };
 
 // Runs the start-up sequence, the program and the shutdown; ends the process with the

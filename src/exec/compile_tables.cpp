@@ -23,6 +23,7 @@ namespace mokel {
 //
 // Rows the subsystems above the engine add (add_compile_rows(ExprType::Command, ...)), with
 // their operand forms:
+//   the figures, all from functions/figure_rows:
 //   figures (none):            58 figure1_step, 59 figure1_left, 60 figure1_right,
 //                              61 figure1_back, 68 figure2_step, 69 figure2_left,
 //                              70 figure2_right, 71 figure2_back
@@ -33,14 +34,16 @@ namespace mokel {
 //                              81 figure2_direction, 82 figure2_x, 83 figure2_y,
 //                              260 .. 265 figure1/2_cell_num1 .. 3
 //   figures (logic):           266 .. 275 figure1/2_cell_flag1 .. 5
-//   waiting:                   122 wait (optional number), 347 key_wait, 348 char_wait (none)
+//   waiting:                   122 wait (optional number; core/timing_rows), 347 key_wait,
+//                              348 char_wait (none; functions/input_rows)
 //   window texts (text):       294 status_text, 295 caption_text
 //   sound (parameters):        299 sound_play; 300 sound_stop (optional sound)
 //   drawing (parameters):      305 draw_point, 308 draw_line, 313 draw_rectangle,
 //                              318 fill_rectangle, 323 flood_fill, 326 draw_circle,
 //                              330 fill_circle, 334 fill_triangle, 341 draw_ball, 367 draw_text,
 //                              387 background_disp, 397 background_shade
-//   keyboard locks (logic):    354 num_lock, 355 caps_lock, 356 scroll_lock, 357 insert_mode
+//   keyboard locks (logic; functions/input_rows):
+//                              354 num_lock, 355 caps_lock, 356 scroll_lock, 357 insert_mode
 //   music:                     410 music_play, 411 music_play_loop (music), 412 music_stop
 //                              (none), 413 music_pause (optional logic), 415 music_position
 //                              (number)
@@ -61,7 +64,8 @@ namespace mokel {
 //                              479 sound_file (sound), 480 music_file (music),
 //                              632 sprite_file (sprite)
 //   dialogs (parameters):      517 message_box
-//   sprites area (number):     570 sprites_move_x, 571 sprites_move_y, 572 sprite_area_left,
+//   sprites area (number; functions/scene_rows):
+//                              570 sprites_move_x, 571 sprites_move_y, 572 sprite_area_left,
 //                              573 sprite_area_bottom, 574 sprite_area_right, 575 sprite_area_top
 //   console:                   576 console_on (none), 577 console_write, 579 console_error (text)
 //   processes (text):          582 run_start, 583 run_program

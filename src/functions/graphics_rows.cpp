@@ -1,6 +1,8 @@
 #include "functions/graphics_rows.h"
 
 #include "exec/exec.h"
+#include "functions/figure_rows.h"
+#include "functions/scene_rows.h"
 #include "values/sprite_slot.h"
 #include "values/value_store.h"
 
@@ -24,6 +26,8 @@ void add_graphics_rows() {
   hooks.sprite_property = graphics_sprite_property;
   hooks.sprite_assigned = sprites::set_def;
   set_assign_hooks(hooks);
+  add_figure_rows();
+  add_scene_rows();
 }
 
 }  // namespace mokel

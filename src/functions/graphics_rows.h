@@ -2,8 +2,9 @@
 //
 // The engine compiles the sprite property commands (sprite_x 250, sprite_y 251,
 // sprite_direction 252, sprite_visible 254, sprite_phase 636) and finds the slot; this module
-// gives them their effect through the engine's assign hooks. add_graphics_rows() installs it;
-// the start-up calls it once with the other subsystems' rows.
+// gives them their effect through the engine's assign hooks. add_graphics_rows() installs it
+// and adds the rows of the figures and of the scene's maps and sprites (figure_rows.h,
+// scene_rows.h); the start-up calls it once with the other subsystems' rows.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
-// Uncompressed BMP pictures. Every offset the headers give is checked against the file.
+// BMP pictures: uncompressed, with bit-field masks, or run-length encoded (RLE8, RLE4). Every
+// offset the headers give is checked against the file.
 #include "media/bmp_file.h"
+
+#include <algorithm>
 
 #include "graphics/palette.h"
 #include "media/media_bytes.h"
@@ -8,9 +11,12 @@ namespace mokel::media {
 
 namespace {
 
+constexpr uint32_t kRle8 = 1, kRle4 = 2, kBitFields = 3;
+
 struct BmpHeader {
   int64_t width = 0, height = 0;  // height negative: rows stored top-down
   uint32_t bits = 0, compression = 0, colours_used = 0;
+  uint32_t image_size = 0;  // bytes of pixel data the header announces; 0 when not given
   uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
   size_t palette_at = 0;
   int palette_entry = 4;  // bytes per colour table entry (3 for the old core header)
@@ -36,19 +42,32 @@ bool parse_bmp_header(std::span<const uint8_t> b, BmpHeader& h, std::string& err
     h.height = static_cast<int32_t>(le32(b, 22));
     h.bits = le16(b, 28);
     h.compression = le32(b, 30);
+    h.image_size = le32(b, 34);
     h.colours_used = le32(b, 46);
     if (info >= 52) {
       for (int i = 0; i < 3; ++i) h.masks[i] = le32(b, 54 + 4 * i);
       if (info >= 56) h.masks[3] = le32(b, 66);
-    } else if (h.compression == 3 && 14 + 40 + 12 <= b.size()) {
+    } else if (h.compression == kBitFields && 14 + 40 + 12 <= b.size()) {
       for (int i = 0; i < 3; ++i) h.masks[i] = le32(b, 54 + 4 * i);
     }
   } else {
     error = "bad BMP file: unknown info header size " + std::to_string(info);
     return false;
   }
-  h.palette_at = 14 + info + (info == 40 && h.compression == 3 ? 12 : 0);
-  if (h.compression != 0 && !(h.compression == 3 && (h.bits == 16 || h.bits == 32))) {
+  h.palette_at = 14 + info + (info == 40 && h.compression == kBitFields ? 12 : 0);
+  const bool masks = h.compression == kBitFields && (h.bits == 16 || h.bits == 32);
+  const bool runs = (h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4);
+  if (h.compression == kRle8 || h.compression == kRle4) {
+    if (!runs) {
+      error = "bad BMP file: run-length compression " + std::to_string(h.compression) + " needs " +
+              (h.compression == kRle8 ? "8" : "4") + " bits per pixel, not " + std::to_string(h.bits);
+      return false;
+    }
+    if (h.height < 0) {  // the runs are defined bottom-up only
+      error = "bad BMP file: a run-length BMP cannot be stored top-down";
+      return false;
+    }
+  } else if (h.compression != 0 && !masks) {
     error = "compressed BMP files are not supported (compression " + std::to_string(h.compression) + ")";
     return false;
   }
@@ -77,7 +96,73 @@ uint8_t mask_channel(uint32_t v, uint32_t mask) {
   return static_cast<uint8_t>((field * 255 + max / 2) / max);
 }
 
+// One colour-table index per pixel from run-length data (RLE8 or RLE4), bottom row first.
+// The data are followed as far as they are whole: a run cut short by the end of the data gives
+// the pixels it still holds; pixels no run reaches (skipped by a delta or an early end of line,
+// or after the data end) stay 0, and pixels a run puts beyond the end of a row are dropped.
+// Every step consumes at least two bytes, so the work is bounded by the data's length.
+void decode_runs(std::span<const uint8_t> d, uint32_t bits, int64_t width, int64_t rows, std::vector<uint8_t>& px) {
+  px.assign(static_cast<size_t>(width * rows), 0);
+  int64_t x = 0, y = 0;
+  auto put = [&](uint8_t v) {
+    if (x < width) px[static_cast<size_t>(y * width + x)] = v;
+    ++x;
+  };
+  // Pixel k of a run whose bytes are `v`: one per byte, or two per byte, high nibble first.
+  auto pixel = [bits](uint8_t v, int k) { return bits == 8 ? v : static_cast<uint8_t>(k % 2 ? v & 15 : v >> 4); };
+  size_t at = 0;
+  while (y < rows && d.size() - at >= 2) {
+    const uint8_t count = d[at], value = d[at + 1];
+    at += 2;
+    if (count > 0) {  // an encoded run: `count` pixels of one byte
+      for (int k = 0; k < count; ++k) put(pixel(value, k));
+    } else if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of bitmap
+      break;
+    } else if (value == 2) {  // delta: move right and up
+      if (d.size() - at < 2) break;
+      x += d[at];
+      y += d[at + 1];
+      at += 2;
+    } else {  // an absolute run of `value` pixels, padded to a whole 16-bit word
+      const size_t need = bits == 8 ? value : (value + 1u) / 2;
+      const size_t have = std::min(need, d.size() - at);
+      for (int k = 0; k < value; ++k) {
+        const size_t byte = bits == 8 ? static_cast<size_t>(k) : static_cast<size_t>(k) / 2;
+        if (byte >= have) break;
+        put(pixel(d[at + byte], k));
+      }
+      at += std::min(need + (need & 1), d.size() - at);
+    }
+  }
+}
+
+// The picture of a run-length BMP: the data run from the pixel offset for as many bytes as the
+// header announces, or to the end of the file when it gives no size (or more than there is).
+bool read_runs(std::span<const uint8_t> b, const BmpHeader& h, const uint8_t (&remap)[256], IndexedPicture& out,
+               std::string& error) {
+  const uint32_t offset = le32(b, 10);
+  if (offset > b.size()) {
+    error = "bad BMP file: the pixel data start past the end of the file";
+    return false;
+  }
+  size_t length = b.size() - offset;
+  if (h.image_size != 0 && h.image_size < length) length = h.image_size;
+  out.width = static_cast<int32_t>(h.width);
+  out.height = static_cast<int32_t>(h.height);
+  decode_runs(b.subspan(offset, length), h.bits, h.width, h.height, out.pixels);
+  for (uint8_t& p : out.pixels) p = remap[p];
+  return true;
+}
+
 }  // namespace
+
+void decode_bmp_runs(std::span<const uint8_t> data, uint32_t bits, int64_t width, int64_t rows,
+                     std::vector<uint8_t>& indexes) {
+  decode_runs(data, bits, width, rows, indexes);
+}
 
 bool read_bmp(std::span<const uint8_t> b, IndexedPicture& out, std::string& error) {
   BmpHeader h;
@@ -97,6 +182,7 @@ bool read_bmp(std::span<const uint8_t> b, IndexedPicture& out, std::string& erro
       return false;
     }
   }
+  if (h.compression == kRle8 || h.compression == kRle4) return read_runs(b, h, remap, out, error);
   uint32_t offset = le32(b, 10);
   uint64_t stride = ((static_cast<uint64_t>(h.width) * h.bits + 31) / 32) * 4;
   if (offset > b.size() || stride * rows > b.size() - offset) {

@@ -176,8 +176,9 @@ std::array<uint8_t, 44> wav_header(const SoundData& s) {
 
 std::vector<uint8_t> wav_bytes(const Sound& s) {
   const std::array<uint8_t, 44> h = wav_header(*s.record());
-  std::vector<uint8_t> out(h.begin(), h.end());
-  if (s.size() > 0) out.insert(out.end(), s.data(), s.data() + s.size());
+  std::vector<uint8_t> out(h.size() + static_cast<size_t>(s.size()));
+  std::memcpy(out.data(), h.data(), h.size());
+  if (s.size() > 0) std::memcpy(out.data() + h.size(), s.data(), static_cast<size_t>(s.size()));
   return out;
 }
 

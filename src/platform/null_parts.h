@@ -47,24 +47,35 @@ class NullDisplay : public Display {
 
 class NullWidgets : public Widgets {
  public:
-  int32_t create_widget(const WidgetDesc&) override { return 0; }
+  bool create_widget(const WidgetDesc&) override { return false; }
   void destroy_widget(int32_t) override {}
   void set_widget_text(int32_t, std::string_view) override {}
   std::string widget_text(int32_t) override { return {}; }
   void set_widget_rect(int32_t, const Rect&) override {}
+  Rect widget_rect(int32_t) override { return {}; }
+  void widget_client_size(int32_t, int32_t& w, int32_t& h) override { w = h = 0; }
   void show_widget(int32_t, bool) override {}
   void enable_widget(int32_t, bool) override {}
+  void set_widget_read_only(int32_t, bool) override {}
   void focus_widget(int32_t) override {}
-  int32_t widget_state(int32_t) override { return 0; }
-  void set_widget_state(int32_t, int32_t) override {}
+  void set_widget_font(int32_t, WidgetFont) override {}
+  void set_widget_icon(int32_t, void*) override {}
+  int32_t widget_check(int32_t) override { return kUnchecked; }
+  void set_widget_check(int32_t, int32_t) override {}
+  void press_widget(int32_t) override {}
+  int32_t widget_caret(int32_t) override { return 0; }
+  void set_widget_caret(int32_t, int32_t) override {}
   void widget_list_add(int32_t, std::string_view) override {}
   void widget_list_clear(int32_t) override {}
+  int32_t widget_selection(int32_t) override { return -1; }
+  std::string widget_row(int32_t, int32_t) override { return {}; }
+  int32_t select_widget_row(int32_t, std::string_view) override { return -1; }
 };
 
 class NullDialogs : public Dialogs {
  public:
   Answer message_box(std::string_view, std::string_view, Buttons, BoxIcon, int32_t) override { return Answer::None; }
-  bool input_dialog(std::string_view, std::string_view, std::string&) override { return false; }
+  bool input_dialog(const InputDialogTexts&, std::string&) override { return false; }
 };
 
 class NullWaveOutput : public WaveOutput {
@@ -78,26 +89,34 @@ class NullWaveOutput : public WaveOutput {
 
 class NullSequencer : public Sequencer {
  public:
-  bool music_open(const std::vector<uint8_t>&) override { return false; }
-  void music_close() override {}
+  int32_t music_open(std::span<const uint8_t>) override { return 0; }
+  void music_close(int32_t) override {}
+  bool music_length_ms(int32_t, int32_t&) override { return false; }
+  bool music_position_ms(int32_t, int32_t&) override { return false; }
+  bool music_seek(int32_t, int32_t) override { return false; }
   bool music_play(int32_t) override { return false; }
-  void music_stop() override {}
-  int32_t music_length_ms() override { return 0; }
-  int32_t music_position_ms() override { return 0; }
+  bool music_pause(int32_t) override { return false; }
 };
 
 class NullCdAudio : public CdAudio {
  public:
   bool cd_open() override { return false; }
   void cd_close() override {}
-  int32_t cd_track_count() override { return 0; }
-  int32_t cd_length_ms() override { return 0; }
-  int32_t cd_track_length_ms(int32_t) override { return 0; }
-  bool cd_play(int32_t) override { return false; }
-  void cd_stop() override {}
-  void cd_pause(bool) override {}
-  int32_t cd_position_ms() override { return 0; }
-  bool cd_eject(bool) override { return false; }
+  bool cd_mode(CdMode&) override { return false; }
+  bool cd_position_ms(int32_t&) override { return false; }
+  bool cd_position_tmsf(uint32_t&) override { return false; }
+  bool cd_length_ms(int32_t&) override { return false; }
+  bool cd_track_count(int32_t&) override { return false; }
+  bool cd_track_start_ms(int32_t, int32_t&) override { return false; }
+  bool cd_track_length_ms(int32_t, int32_t&) override { return false; }
+  bool cd_play_ms(int32_t) override { return false; }
+  bool cd_play_tmsf(uint32_t) override { return false; }
+  bool cd_resume() override { return false; }
+  bool cd_seek_ms(int32_t) override { return false; }
+  bool cd_seek_tmsf(uint32_t) override { return false; }
+  bool cd_pause() override { return false; }
+  bool cd_stop() override { return false; }
+  bool cd_door(bool) override { return false; }
 };
 
 class NullFiles : public Files {

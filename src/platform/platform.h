@@ -62,26 +62,13 @@ class Platform {
   void set_lock_state(int32_t vk, bool on) { display().set_lock_state(vk, on); }
   bool read_joystick(int32_t index, JoystickState& out) { return display().read_joystick(index, out); }
 
-  int32_t create_widget(const WidgetDesc& desc) { return widgets().create_widget(desc); }
-  void destroy_widget(int32_t id) { widgets().destroy_widget(id); }
-  void set_widget_text(int32_t id, std::string_view text) { widgets().set_widget_text(id, text); }
-  std::string widget_text(int32_t id) { return widgets().widget_text(id); }
-  void set_widget_rect(int32_t id, const Rect& rect) { widgets().set_widget_rect(id, rect); }
-  void show_widget(int32_t id, bool visible) { widgets().show_widget(id, visible); }
-  void enable_widget(int32_t id, bool enabled) { widgets().enable_widget(id, enabled); }
-  void focus_widget(int32_t id) { widgets().focus_widget(id); }
-  int32_t widget_state(int32_t id) { return widgets().widget_state(id); }
-  void set_widget_state(int32_t id, int32_t state) { widgets().set_widget_state(id, state); }
-  void widget_list_add(int32_t id, std::string_view row) { widgets().widget_list_add(id, row); }
-  void widget_list_clear(int32_t id) { widgets().widget_list_clear(id); }
+  // Window items: ask widgets() (widgets.h).
 
   Answer message_box(std::string_view caption, std::string_view text, Buttons buttons, BoxIcon icon,
                      int32_t default_button = 1) {
     return dialogs().message_box(caption, text, buttons, icon, default_button);
   }
-  bool input_dialog(std::string_view caption, std::string_view prompt, std::string& text) {
-    return dialogs().input_dialog(caption, prompt, text);
-  }
+  bool input_dialog(const InputDialogTexts& texts, std::string& text) { return dialogs().input_dialog(texts, text); }
 
   bool console_open() { return console().console_open(); }
   void console_close() { console().console_close(); }
@@ -93,24 +80,6 @@ class Platform {
   bool wave_write(int32_t block, const uint8_t* data, int32_t bytes) { return wave_output().wave_write(block, data, bytes); }
   bool wave_block_done(int32_t block) { return wave_output().wave_block_done(block); }
   void wave_reset() { wave_output().wave_reset(); }
-
-  bool music_open(const std::vector<uint8_t>& midi_file) { return sequencer().music_open(midi_file); }
-  void music_close() { sequencer().music_close(); }
-  bool music_play(int32_t from_ms) { return sequencer().music_play(from_ms); }
-  void music_stop() { sequencer().music_stop(); }
-  int32_t music_length_ms() { return sequencer().music_length_ms(); }
-  int32_t music_position_ms() { return sequencer().music_position_ms(); }
-
-  bool cd_open() { return cd_audio().cd_open(); }
-  void cd_close() { cd_audio().cd_close(); }
-  int32_t cd_track_count() { return cd_audio().cd_track_count(); }
-  int32_t cd_length_ms() { return cd_audio().cd_length_ms(); }
-  int32_t cd_track_length_ms(int32_t track) { return cd_audio().cd_track_length_ms(track); }
-  bool cd_play(int32_t from_ms) { return cd_audio().cd_play(from_ms); }
-  void cd_stop() { cd_audio().cd_stop(); }
-  void cd_pause(bool paused) { cd_audio().cd_pause(paused); }
-  int32_t cd_position_ms() { return cd_audio().cd_position_ms(); }
-  bool cd_eject(bool open) { return cd_audio().cd_eject(open); }
 };
 
 // Transitional: the forwarding object above.

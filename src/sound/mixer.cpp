@@ -80,21 +80,22 @@ void free_channel(MixChannel& ch) {
   ch.right_pos = 0;
 }
 
-// The bookkeeping after a mix: when both sides are past the end, one pass is over. Returns
-// true when the channel plays on (wrapped for its next pass).
-bool end_of_pass(MixChannel& ch, MixerState& m) {
+// The bookkeeping after a mix: when both sides are past the end, one pass is over; the
+// channel then wraps for its next pass or, after its last, is freed.
+enum class Pass { Playing, Wrapped, Ended };
+Pass end_of_pass(MixChannel& ch, MixerState& m) {
   const int32_t end = pass_bytes(ch.sound);
-  if (ch.left_pos < end || ch.right_pos < end) return true;
+  if (ch.left_pos < end || ch.right_pos < end) return Pass::Playing;
   if (--ch.loops > 0) {
     while (ch.left_pos >= end || ch.right_pos >= end) {
       ch.left_pos -= end;
       ch.right_pos -= end;
     }
-    return true;
+    return Pass::Wrapped;
   }
   free_channel(ch);  // the sound handle stays until the channel is reused
   m.active_count--;
-  return false;
+  return Pass::Ended;
 }
 
 bool header_done(MixerState& m, int32_t k) {
@@ -115,9 +116,8 @@ void refill(MixerState& m, int32_t k, bool paused) {
       if (ch.size <= 0) continue;
       left--;
       const int32_t produced = mix_channel(ch, block.data(), kMixFrames);
-      const bool on = end_of_pass(ch, m);
       // A sound shorter than the rest of the block starts again within it, once at most.
-      if (on && produced < kMixFrames && ch.left_pos < ch.size) {
+      if (end_of_pass(ch, m) == Pass::Wrapped && produced < kMixFrames) {
         mix_channel(ch, block.data() + 2 * produced, kMixFrames - produced);
         end_of_pass(ch, m);
       }

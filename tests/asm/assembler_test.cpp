@@ -9,6 +9,7 @@
 #include "asm_fixtures.h"
 #include "graphics/palette.h"
 #include "image/pixel_codec.h"
+#include "media/sprite_file.h"
 
 namespace mokel::testing {
 namespace {
@@ -409,6 +410,90 @@ program
   EXPECT_EQ(im.sounds[0].bits, 16);
   EXPECT_EQ(im.sounds[0].data, samples);
   EXPECT_EQ(im.music[0].data, tune);
+}
+
+// A sprite file with its own colour table (blue, green, red, 0 per entry) and raw pixels.
+std::vector<uint8_t> raw_sprite_file(int32_t phases, int32_t directions, int w, int h,
+                                     const std::vector<uint32_t>& colours, const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> b = {'M', 'S', 'P', 'R'};
+  put32(b, phases);
+  put32(b, directions);
+  put32(b, 1);
+  put16(b, w);
+  put16(b, h);
+  put32(b, 55);
+  put32(b, 1000);
+  for (int k = 0; k < 6; ++k) b.push_back(0);
+  b.push_back(0x20);  // 8.0
+  b.push_back(0x40);
+  put16(b, static_cast<uint32_t>(colours.size()));
+  put16(b, 0);
+  for (uint32_t c : colours) put32(b, c);
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+// A sprite file is one declaration's value: counts, constants and pictures as the file holds
+// them, each picture packed on its own. Run-length BMPs serve as icons, backgrounds and
+// sprite pictures.
+TEST(Assembler, SpriteFilesAndRunLengthBitmaps) {
+  TempDir dir;
+  media::SpriteFileHead head;
+  head.phases = 2;
+  head.directions = 3;
+  head.rest_phases = 2;
+  head.width = 3;
+  head.height = 2;
+  head.delay = 110;
+  head.level = -5;
+  head.steps = 2.5;
+  std::vector<uint8_t> pixels(36);
+  for (size_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<uint8_t>(k * 37 % 223);
+  dir.write("walker.spr", media::write_sprite_file(head, pixels));
+  // Entry 0 is taken as transparent whatever it holds; entry 2 is the key colour.
+  dir.write("raw.spr", raw_sprite_file(1, 1, 2, 2, {0xFFFFFF, 0xFFFFFF, 0x95228C, 0xFF0000, 0, 0, 0, 0, 0, 0},
+                                       {0, 1, 2, 3}));
+  std::vector<uint8_t> icon_runs;
+  for (int r = 0; r < 32; ++r) icon_runs.insert(icon_runs.end(), {16, 0x10, 16, 0x22, 0, 0});
+  dir.write("tile.bmp", rle_bmp_file(32, 32, 4, icon_runs, {0x000000, 0xFFFFFF, 0x95228C}));
+  dir.write("sky.bmp", rle_bmp_file(3, 2, 8, {0, 3, 1, 2, 1, 0, 0, 0, 3, 2, 0, 1}, {0x000000, 0xFFFFFF, 0xFF0000}));
+  Built b = build(R"(sprite walker = file "walker.spr"
+sprite raw = file "raw.spr"
+picture tile = file "tile.bmp"
+background sky = file "sky.bmp"
+sprite framed = sprite 1 1
+  file "sky.bmp"
+program
+)",
+                  dir.path());
+  ASSERT_TRUE(b.ok) << b.diagnostics;
+  const ProgramImage& im = b.image;
+  ASSERT_EQ(im.sprites.size(), 3u);
+  const SpriteRecord& w = im.sprites[0];
+  EXPECT_EQ(w.phases, 2);
+  EXPECT_EQ(w.directions, 3);
+  EXPECT_EQ(w.rest_phases, 2);
+  EXPECT_EQ(w.width, 3);
+  EXPECT_EQ(w.height, 2);
+  EXPECT_EQ(w.delay, 110);
+  EXPECT_EQ(w.level, -5);
+  EXPECT_EQ(w.steps, 2.5);
+  ASSERT_EQ(w.pictures.size(), 6u);
+  for (size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(unpack(w.pictures[i], 6, 3), std::vector<uint8_t>(pixels.begin() + 6 * i, pixels.begin() + 6 * i + 6))
+        << "picture " << i;
+  ASSERT_EQ(im.sprites[1].pictures.size(), 1u);
+  EXPECT_EQ(unpack(im.sprites[1].pictures[0], 4, 2), (std::vector<uint8_t>{0, kWhiteIndex, 0, index_of(0x0000FF)}));
+  std::vector<uint8_t> icon = unpack(im.icons[0].packed, 1024, 32);
+  EXPECT_EQ(icon[0], kWhiteIndex);
+  EXPECT_EQ(icon[15], kBlackIndex);
+  EXPECT_EQ(icon[16], 0);
+  EXPECT_EQ(icon[31 * 32 + 31], 0);
+  ASSERT_EQ(im.pictures[0].width, 3);
+  const std::vector<uint8_t> sky = {kWhiteIndex, index_of(0x0000FF), kWhiteIndex, index_of(0x0000FF),
+                                    index_of(0x0000FF), index_of(0x0000FF)};
+  EXPECT_EQ(unpack(im.pictures[0].packed, 6, 3), sky);
+  EXPECT_EQ(unpack(im.sprites[2].pictures[0], 6, 3), sky);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "asm_fixtures.h"
+#include "media/sprite_file.h"
 
 namespace mokel::testing {
 namespace {
@@ -118,6 +119,15 @@ TEST(AssemblerErrors, MissingAndBadMediaFiles) {
   png.resize(png.size() / 2);
   dir.write("cut.png", png);
   dir.write("noise.wav", {'R', 'I', 'F', 'F', 1, 2, 3});
+  media::SpriteFileHead head;
+  head.phases = 2;
+  std::vector<uint8_t> spr = media::write_sprite_file(head, std::vector<uint8_t>(2, 5));
+  spr.pop_back();
+  dir.write("cut.spr", spr);
+  spr[8] = 0;  // no directions
+  dir.write("flat.spr", spr);
+  dir.write("noise.spr", {'M', 'S', 'P', 'X', 1, 2, 3});
+  dir.write("short.spr", {'M', 'S', 'P', 'R', 1, 2, 3});
   const ErrorCase cases[] = {
       {"missing file", "picture p = file \"nope.png\"\nprogram\n", "test.mks:1:18: cannot open '"},
       {"icon of the wrong size", "picture p = file \"small.png\"\nprogram\n",
@@ -131,6 +141,17 @@ TEST(AssemblerErrors, MissingAndBadMediaFiles) {
       {"MIDI without tracks", "music m = file \"empty.mid\"\nprogram\n",
        "test.mks:1:16: empty.mid: bad MIDI file: it has no track"},
       {"truncated PNG", "background b = file \"cut.png\"\nprogram\n", "test.mks:1:21: cut.png: truncated PNG file"},
+      {"sprite file cut short", "sprite s = file \"cut.spr\"\nprogram\n",
+       "test.mks:1:17: cut.spr: truncated sprite file: its colour table or pixel data end early"},
+      {"sprite file header out of range", "sprite s = file \"flat.spr\"\nprogram\n",
+       "test.mks:1:17: flat.spr: bad sprite file: its header is out of range (2 phases, 0 directions, 1 rest "
+       "phases, 1 x 1 pixels, delay 55, steps 8, 223 colours, packing 1)"},
+      {"sprite file that is none", "sprite s = file \"noise.spr\"\nprogram\n",
+       "test.mks:1:17: noise.spr: not a sprite file (it does not start with MSPR)"},
+      {"sprite file header cut short", "sprite s = file \"short.spr\"\nprogram\n",
+       "test.mks:1:17: short.spr: truncated sprite file: the header is cut short"},
+      {"sprite file as a picture", "background b = file \"noise.spr\"\nprogram\n",
+       "test.mks:1:21: noise.spr: not a PNG or BMP picture"},
       {"bad sprite frame", "sprite s = sprite 1 1\n  file \"cut.bmp\"\nprogram\n",
        "test.mks:2:8: cut.bmp: bad BMP file"},
   };

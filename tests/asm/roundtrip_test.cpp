@@ -11,6 +11,7 @@
 #include "asm/disassembler.h"
 #include "asm/source_model.h"
 #include "asm_fixtures.h"
+#include "media/sprite_file.h"
 
 namespace mokel::testing {
 namespace {
@@ -62,6 +63,45 @@ TEST(RoundTrip, EmbeddedDemoIsTheAssembledDemoSource) {
   std::string error;
   ASSERT_TRUE(decode_image(demo, im, error)) << error;
   EXPECT_EQ(im.local.at(0).func_code, kFuncFunction);
+}
+
+// Values read from a sprite file and from run-length BMPs are dumped inline (the packed
+// pictures as the image holds them) and rebuild to the same bytes, the dump being a fixed point.
+TEST(RoundTrip, SpriteFilesAndRunLengthBitmaps) {
+  TempDir dir;
+  media::SpriteFileHead head;
+  head.phases = 3;
+  head.directions = 2;
+  head.rest_phases = 2;
+  head.width = 5;
+  head.height = 4;
+  head.delay = 0;
+  head.level = -7;
+  head.steps = 0.1;
+  std::vector<uint8_t> pixels(120);
+  for (size_t k = 0; k < pixels.size(); ++k) pixels[k] = k % 7 ? static_cast<uint8_t>(k * 11 % 223) : 0;
+  dir.write("walker.spr", media::write_sprite_file(head, pixels));
+  std::vector<uint8_t> icon_runs;
+  for (int r = 0; r < 32; ++r) icon_runs.insert(icon_runs.end(), {0, 4, 0x01, 0x23, static_cast<uint8_t>(r % 2 ? 28 : 20), 0x31, 0, 0});
+  dir.write("tile.bmp", rle_bmp_file(32, 32, 4, icon_runs, {0x000000, 0xFFFFFF, 0x95228C, 0x00FF00}));
+  dir.write("sky.bmp", rle_bmp_file(4, 3, 8, {4, 1, 0, 0, 2, 1, 2, 2, 0, 0, 0, 4, 2, 1, 2, 1, 0, 1}, {0x000000, 0xFFFFFF, 0xFF0000}));
+  AsmResult r = assemble_text(R"(sprite walker = file "walker.spr"
+picture tile = file "tile.bmp"
+background sky = file "sky.bmp"
+sprite framed = sprite 1 1
+  file "sky.bmp"
+program
+  walker.sprite_visible = true
+)",
+                              "test.mks", dir.path());
+  ASSERT_TRUE(r.ok) << r.diagnostics;
+  std::string dump = round_trip(r.image, "sprite file and run-length BMPs");
+  EXPECT_NE(dump.find("sprite walker = sprite 3 2 rest=2 width=5 height=4 delay=0 level=-7 steps=0.1\n"),
+            std::string::npos)
+      << dump;
+  std::string again, error;
+  ASSERT_TRUE(disassemble(assemble_text(dump, "d", "").image, again, error)) << error;
+  EXPECT_EQ(again, dump);
 }
 
 // ---- random programs as source ---------------------------------------------------------------

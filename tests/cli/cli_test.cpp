@@ -215,8 +215,8 @@ TEST_F(CliTest, HelpAndUsageErrors) {
       {"dump --frobnicate x.mok", 2, "unknown option --frobnicate"},
       {"run /nonexistent/prog.mok", 1, "cannot open"},
       // Options end at FILE (or at --); what follows is the program's, --help included.
-      {"run --seed 4294967295 --max-ticks 100 " + q(prog) + " --help", 5, ""},
-      {"run -- " + q(prog) + " --seed", 5, ""},
+      {"run --headless --seed 4294967295 --max-ticks 100 " + q(prog) + " --help", 5, ""},
+      {"run --headless -- " + q(prog) + " --seed", 5, ""},
   };
   for (const Case& c : cases) {
     Result r = run(mokel(c.args));

@@ -54,6 +54,23 @@ TEST_F(MessageLoopTest, ClosingTheWindowEndsALongWaitAndSetsQuit) {
   EXPECT_EQ(timing().ticks, before);
 }
 
+// The window procedure: a new size of the main window lays the scene out, a paint request
+// repaints it; the same messages for another window leave the scene alone.
+TEST_F(MessageLoopTest, SizeAndPaintOfTheMainWindowReachTheScene) {
+  static int relayouts, repaints;
+  relayouts = repaints = 0;
+  timing().duties.relayout_display = [] { relayouts++; };
+  timing().duties.repaint = [] { repaints++; };
+  headless_->create_main_window(100, 100);
+  headless_->post_message({platform::MessageKind::Size, 0, 0, 200, 150});
+  headless_->post_message({platform::MessageKind::Paint, 0});
+  headless_->post_message({platform::MessageKind::Size, 7, 0, 20, 10});
+  headless_->post_message({platform::MessageKind::Paint, 7});
+  pump_messages();
+  EXPECT_EQ(relayouts, 1);
+  EXPECT_EQ(repaints, 1);
+}
+
 TEST_F(MessageLoopTest, TickRunsTheDutiesInOrderAndFramesEveryFourthTick) {
   g_order_pos = 0;
   timing().duties.mixer_pump = [] { if (g_order_pos < 4) g_order[g_order_pos++] = 1; };
@@ -109,9 +126,11 @@ TEST(WindowPlacement, CentresOverTheWorkAreaOrAnotherWindowKeepingTheSize) {
   EXPECT_EQ(r.top, 370 - 100);
   EXPECT_EQ(r.right - r.left, 301);
   platform::WidgetDesc desc;
-  desc.cls = platform::WidgetClass::Dialog;
+  desc.id = 1;
+  desc.kind = platform::WidgetKind::Window;
   desc.rect = {0, 0, 101, 51};
-  int32_t dialog = p->create_widget(desc);
+  ASSERT_TRUE(p->create_widget(desc));
+  const int32_t dialog = desc.id;
   center_window(dialog, 0);
   platform::Rect d = p->window_rect(dialog);
   EXPECT_EQ(d.left, (r.left + r.right) / 2 - 50);

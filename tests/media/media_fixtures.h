@@ -1,4 +1,5 @@
-// Tiny media files built in memory for the reader and assembler tests: PNG, BMP, WAV, MIDI.
+// Tiny media files built in memory for the reader and assembler tests: PNG, BMP (plain and
+// run-length), WAV, MIDI.
 #pragma once
 
 #include <png.h>
@@ -83,6 +84,33 @@ inline std::vector<uint8_t> bmp_file(int w, int h, int bits, const std::vector<u
     }
     while (b.size() - start < static_cast<size_t>(stride)) b.push_back(0);
   }
+  return b;
+}
+
+// A run-length BMP (compression 1 at 8 bits, 2 at 4 bits) whose pixel data are `runs`, with
+// the colour table `palette` (0x00RRGGBB). The header announces `image_size` bytes of data,
+// the length of `runs` when it is -1.
+inline std::vector<uint8_t> rle_bmp_file(int w, int h, int bits, const std::vector<uint8_t>& runs,
+                                         const std::vector<uint32_t>& palette, int64_t image_size = -1) {
+  uint32_t offset = 14 + 40 + static_cast<uint32_t>(palette.size()) * 4;
+  uint32_t size = image_size < 0 ? static_cast<uint32_t>(runs.size()) : static_cast<uint32_t>(image_size);
+  std::vector<uint8_t> b = {'B', 'M'};
+  put32(b, offset + static_cast<uint32_t>(runs.size()));
+  put32(b, 0);
+  put32(b, offset);
+  put32(b, 40);
+  put32(b, w);
+  put32(b, h);
+  put16(b, 1);
+  put16(b, bits);
+  put32(b, bits == 8 ? 1 : 2);
+  put32(b, size);
+  put32(b, 0);
+  put32(b, 0);
+  put32(b, static_cast<uint32_t>(palette.size()));
+  put32(b, 0);
+  for (uint32_t c : palette) put32(b, c);
+  b.insert(b.end(), runs.begin(), runs.end());
   return b;
 }
 

@@ -48,6 +48,118 @@ TEST(MediaFiles, BmpDepthsAndRowOrders) {
   }
 }
 
+// The colour table of the run-length fixtures: black, white, red, green, blue, key colour.
+const std::vector<uint32_t> kRlePalette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x95228C};
+
+// File colour indexes (bottom row first) as the palette indexes the reader gives.
+std::vector<uint8_t> rle_colours(const std::vector<uint8_t>& file_indexes) {
+  const uint8_t to[] = {kBlackIndex, kWhiteIndex, index_of(0x0000FF), index_of(0x00FF00), index_of(0xFF0000), 0};
+  std::vector<uint8_t> out;
+  for (uint8_t i : file_indexes) out.push_back(to[i]);
+  return out;
+}
+
+struct RleCase {
+  const char* what;
+  int w, h, bits;
+  std::vector<uint8_t> runs;
+  std::vector<uint8_t> expected;  // file colour indexes, bottom row first
+  int64_t image_size = -1;
+};
+
+const RleCase kRleCases[] = {
+    {"encoded and absolute runs, end of line, delta, end of bitmap", 4, 3, 8,
+     {3, 2, 1, 4, 0, 0, /**/ 0, 3, 1, 2, 3, 0, 0, 0, /**/ 0, 2, 2, 0, 2, 5, 0, 1},
+     {2, 2, 2, 4, /**/ 1, 2, 3, 0, /**/ 0, 0, 5, 5}},
+    {"a run past the end of its row is cut there", 2, 2, 8, {5, 1, 0, 0, 1, 2, 0, 1}, {1, 1, 2, 0}},
+    {"a delta skips rows and needs no end of line", 2, 3, 8, {1, 1, 0, 2, 0, 2, 1, 3}, {1, 0, 0, 0, 0, 3}},
+    {"an absolute run cut short keeps the bytes it has", 4, 1, 8, {0, 4, 1, 2}, {1, 2, 0, 0}},
+    {"an encoded run without its colour byte is dropped", 2, 1, 8, {1, 3, 2}, {3, 0}},
+    {"a delta without its moves ends the data", 2, 1, 8, {1, 3, 0, 2, 1}, {3, 0}},
+    {"bytes past the announced data size are not read", 2, 1, 8, {1, 3, 1, 4}, {3, 0}, 2},
+    {"runs past the last row are dropped", 1, 1, 8, {1, 1, 0, 0, 1, 2, 0, 0, 1, 3}, {1}},
+    {"4 bits: nibbles high first, absolute runs padded to a word", 5, 2, 4,
+     {3, 0x12, 0, 0, /**/ 0, 5, 0x34, 0x51, 0x20, 0, /**/ 0, 1},
+     {1, 2, 1, 0, 0, /**/ 3, 4, 5, 1, 2}},
+    {"4 bits: an absolute run cut inside its bytes", 4, 1, 4, {0, 4, 0x12}, {1, 2, 0, 0}},
+};
+
+TEST(MediaFiles, RunLengthBmp) {
+  for (const RleCase& c : kRleCases) {
+    IndexedPicture pic;
+    std::string error;
+    ASSERT_TRUE(read_picture(rle_bmp_file(c.w, c.h, c.bits, c.runs, kRlePalette, c.image_size), pic, error))
+        << c.what << ": " << error;
+    EXPECT_EQ(pic.width, c.w) << c.what;
+    EXPECT_EQ(pic.height, c.h) << c.what;
+    EXPECT_EQ(pic.pixels, rle_colours(c.expected)) << c.what;
+  }
+}
+
+TEST(MediaFiles, RunLengthBmpRefusals) {
+  struct Case {
+    const char* what;
+    size_t at;        // the header field changed
+    int size;         // its size in bytes
+    uint32_t value;   // its new value
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"RLE8 at 4 bits", 30, 4, 1, "run-length compression 1 needs 8 bits per pixel, not 4"},
+      {"RLE4 at 8 bits", 28, 2, 8, "run-length compression 2 needs 4 bits per pixel, not 8"},
+      {"stored top-down", 22, 4, static_cast<uint32_t>(-2), "cannot be stored top-down"},
+      {"pixel data past the end", 10, 4, 1000, "the pixel data start past the end of the file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = rle_bmp_file(2, 2, 4, {2, 0x11, 0, 0, 2, 0x22, 0, 1}, kRlePalette);
+    for (int k = 0; k < c.size; ++k) file[c.at + k] = static_cast<uint8_t>(c.value >> (8 * k));
+    IndexedPicture pic;
+    std::string error;
+    EXPECT_FALSE(read_bmp(file, pic, error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// A run-length file cut at any byte inside its pixel data is read as far as its runs are whole:
+// each pixel is the whole file's or colour 0 of the table, and a longer piece never shows fewer
+// pixels. A cut inside the headers is refused. Flipped bytes never read outside the file.
+TEST(MediaFiles, RunLengthBmpCutAtEveryByte) {
+  for (const RleCase& c : {kRleCases[0], kRleCases[8]}) {
+    const std::vector<uint8_t> file = rle_bmp_file(c.w, c.h, c.bits, c.runs, kRlePalette);
+    const std::vector<uint8_t> whole = rle_colours(c.expected);
+    const size_t data_at = file.size() - c.runs.size();
+    size_t shown_before = 0;
+    for (size_t n = 0; n <= file.size(); ++n) {
+      std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+      IndexedPicture pic;
+      std::string error;
+      bool ok = read_bmp(cut, pic, error);
+      ASSERT_EQ(ok, n >= data_at) << c.what << " cut to " << n << " bytes: " << error;
+      if (!ok) continue;
+      ASSERT_EQ(pic.pixels.size(), whole.size());
+      size_t shown = 0;
+      for (size_t k = 0; k < whole.size(); ++k) {
+        EXPECT_TRUE(pic.pixels[k] == whole[k] || pic.pixels[k] == kBlackIndex) << c.what << " cut to " << n;
+        shown += pic.pixels[k] != kBlackIndex;
+      }
+      EXPECT_GE(shown, shown_before) << c.what << " cut to " << n;
+      shown_before = shown;
+      if (n == file.size()) {
+        EXPECT_EQ(pic.pixels, whole) << c.what;
+      }
+    }
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 2000; ++trial) {
+      std::vector<uint8_t> noisy = file;
+      for (int k = 0; k < 3; ++k) noisy[data_at + rng() % c.runs.size()] = static_cast<uint8_t>(rng());
+      IndexedPicture pic;
+      std::string error;
+      EXPECT_TRUE(read_bmp(noisy, pic, error)) << error;
+      EXPECT_EQ(pic.pixels.size(), whole.size());
+    }
+  }
+}
+
 TEST(MediaFiles, PngAlphaBelowHalfIsTransparent) {
   std::vector<uint32_t> argb = {0x7FFF0000, 0x80FF0000, 0xFF95228C, 0xFFFFFFFF};
   IndexedPicture pic;

@@ -135,6 +135,83 @@ TEST(InputScript, TakeDueHandsOutEventsAsTheirTicksCome) {
   EXPECT_TRUE(script.done());
 }
 
+// ---- Widget actions ---------------------------------------------------------------------------
+
+std::string describe_action(const TimedMessage& t) {
+  const WidgetAction& a = t.action;
+  const char* kinds[] = {"-", "click", "type", "select", "check"};
+  return std::to_string(t.tick) + " " + kinds[static_cast<int>(a.kind)] + " " + std::to_string(a.item) + " " +
+         std::to_string(a.value) + " [" + a.text + "]";
+}
+
+TEST(InputScript, WidgetActionsNameTheItemAndCarryTheirValue) {
+  struct Case { const char* script; const char* action; };
+  const Case cases[] = {
+      {"3 click 7", "3 click 7 0 []"},
+      {"3 click 7   # the OK button", "3 click 7 0 []"},
+      {"3 select 4 0", "3 select 4 0 []"},
+      {"3 select 4 2147483647", "3 select 4 2147483647 []"},
+      {"3 check 5 1", "3 check 5 1 []"},
+      {"3 check 5 0", "3 check 5 0 []"},
+      // The text is everything after the one blank behind the item: blanks and '#' included.
+      {"3 type 2 Honza  # Nov\xC3\xA1k ", "3 type 2 0 [Honza  # Nov\xE1k ]"},
+      {"3 type 2  x", "3 type 2 0 [ x]"},
+      {"3 type 2", "3 type 2 0 []"},
+      {"3 type 2 ", "3 type 2 0 []"},
+  };
+  for (const Case& c : cases) {
+    InputScriptResult r = parse_input_script(c.script);
+    ASSERT_TRUE(r.ok()) << c.script << ": " << r.error;
+    ASSERT_EQ(r.events.size(), 1u) << c.script;
+    EXPECT_EQ(describe_action(r.events[0]), c.action) << c.script;
+  }
+}
+
+TEST(InputScript, BadWidgetActions) {
+  struct Case { const char* script; const char* message; };
+  const Case cases[] = {
+      {"1 click", "an item number 1..2147483647 must follow the event"},
+      {"1 click 0", "bad item number '0' (1..2147483647)"},
+      {"1 click -3", "bad item number '-3' (1..2147483647)"},
+      {"1 click 2147483648", "bad item number '2147483648' (1..2147483647)"},
+      {"1 click 3 4", "unexpected '4' after the event"},
+      {"1 type", "an item number 1..2147483647 must follow the event"},
+      {"1 type x abc", "bad item number 'x' (1..2147483647)"},
+      {"1 type 2 \xE4\xB8\xAD", "'\xE4\xB8\xAD' has no code page 1250 character"},
+      {"1 select 4", "select needs a row number (0 is the first row)"},
+      {"1 select 4 -1", "bad row '-1' (0..2147483647)"},
+      {"1 select 4 1 2", "unexpected '2' after the event"},
+      {"1 check 5", "check needs 0 or 1"},
+      {"1 check 5 2", "check needs 0 or 1, found '2'"},
+  };
+  for (const Case& c : cases) {
+    InputScriptResult r = parse_input_script(c.script);
+    EXPECT_EQ(r.error_line, 1) << c.script;
+    EXPECT_EQ(r.error, c.message) << c.script;
+    EXPECT_TRUE(r.events.empty());
+  }
+}
+
+// The messages before an action are handed out first; the action waits for them.
+TEST(InputScript, AnActionStopsTheMessagesBehindIt) {
+  InputScriptResult r = parse_input_script("1 key_down 65\n1 click 3\n1 key_up 65\n2 click 4\n");
+  ASSERT_TRUE(r.ok());
+  InputScript script(std::move(r.events));
+  std::deque<Message> queue;
+  WidgetAction a;
+  EXPECT_FALSE(script.take_action(0, a));
+  EXPECT_EQ(script.take_due(1, queue), 1);
+  EXPECT_EQ(script.take_due(1, queue), 0);  // the click is next
+  ASSERT_TRUE(script.take_action(1, a));
+  EXPECT_EQ(a.item, 3);
+  EXPECT_FALSE(script.take_action(1, a));   // a message is next
+  EXPECT_EQ(script.take_due(1, queue), 1);
+  EXPECT_FALSE(script.take_action(1, a));   // not due yet
+  ASSERT_TRUE(script.take_action(2, a));
+  EXPECT_EQ(a.item, 4);
+  EXPECT_TRUE(script.done());
+}
+
 TEST(InputScript, LoadReportsFileAndLine) {
   std::string path = testing::TempDir() + "input_script_test.txt";
   {

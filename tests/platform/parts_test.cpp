@@ -38,7 +38,7 @@ void expect_inert_parts() {
   EXPECT_FALSE(display().start_timer(1, 55));
   EXPECT_FALSE(display().create_main_window(480, 320));
   EXPECT_FALSE(display().main_window_exists());
-  EXPECT_EQ(widgets().create_widget({}), 0);
+  EXPECT_FALSE(widgets().create_widget({}));
   EXPECT_FALSE(wave_output().wave_open(22050, 2, 16));
   EXPECT_TRUE(wave_output().wave_block_done(0));  // a waiting mixer is never stuck
   EXPECT_FALSE(sequencer().music_open({}));

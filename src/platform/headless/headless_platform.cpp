@@ -1,6 +1,8 @@
 #include "platform/headless/headless_platform.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -8,17 +10,22 @@
 #include <span>
 
 #include "base/file_bytes.h"
+#include "base/runtime_error.h"
 #include "platform/civil_time.h"
+#include "platform/headless/frame_png.h"
 #include "text/codepage.h"
 
 namespace mokel::platform {
 
-HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options) {
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options), cd_(options_.cd_folder) {
   start_local_ms_ = options_.start_time_ms >= 0 ? options_.start_time_ms : real_local_time_ms();
+  if (!options_.audio_path.empty()) recorder_.open(options_.audio_path, audio_error_);
+  set_notify_queue(&queue_);
 }
 
 Parts HeadlessPlatform::parts() {
-  return {this, this, this, this, this, this, this, this, this};
+  return {.display = this, .widgets = this, .dialogs = this, .wave_output = this, .sequencer = &sequencer_,
+          .cd_audio = &cd_, .files = this, .host = this, .console = this};
 }
 
 std::string HeadlessPlatform::own_executable_path() {
@@ -42,21 +49,33 @@ Message HeadlessPlatform::next_tick() {
   }
   ticks_++;
   virtual_ms_ += timer_period_;
-  for (auto it = pending_blocks_.begin(); it != pending_blocks_.end(); ++it) {
-    if (it->second < 0) it->second = ticks_;
-  }
+  // The music and the CD play on in nominal ticks; an end that comes now is heard after the
+  // tick's own message.
+  if (int32_t device = sequencer_.advance(kSequencerTickMs); device != 0)
+    queue_.push_back(Message{MessageKind::MusicEnd, 0, device});
+  cd_.advance(kSequencerTickMs);
   Message m{MessageKind::Timer, 0};
   m.code = timer_id_;
   return m;
 }
 
-// A tick is offered to a non-waiting take only after the program has asked whether one is
-// queued, and then only once: draining the queue must end, and a busy program that checks
-// for ticks every so often sees one tick of virtual time per check.
+// The lock keys toggle their state when pressed, as a keyboard does, before the program
+// hears of the press (the input filter reads the state at the key-down).
+void HeadlessPlatform::press_lock_key(const Message& m) {
+  if (m.kind != MessageKind::KeyDown || (m.flags & kFlagRepeat) != 0) return;
+  if (m.code == 20 || m.code == 144 || m.code == 145 || m.code == 45) locks_[m.code] = !locks_[m.code];
+}
+
+// Scripted events join the queue once their tick has come. A tick is offered to a
+// non-waiting take only after the program has asked whether one is queued and was told yes,
+// and then only once: draining the queue must end.
 bool HeadlessPlatform::peek_message(Message& out) {
+  feed_script(options_.input, ticks_run(), queue_);
   if (!queue_.empty()) {
     out = queue_.front();
     queue_.pop_front();
+    press_lock_key(out);
+    user_input(out);  // keys and characters reach the focused widget too
     return true;
   }
   if (timer_period_ > 0 && tick_offered_) {
@@ -78,10 +97,14 @@ void HeadlessPlatform::wait_message(Message& out) {
   out = Message{MessageKind::Quit, 0};
 }
 
-// A waiting program always finds its tick at once: virtual time never idles.
+// Only the loop check asks (a wait takes its tick with wait_message and always finds it at
+// once: virtual time never idles). A busy loop runs loop_ticks checks per tick of virtual
+// time, counted from the start of the run; a tick offered and not yet taken stays pending.
 bool HeadlessPlatform::timer_message_queued() {
-  tick_offered_ = timer_period_ > 0;
-  return tick_offered_;
+  loop_checks_++;
+  const int64_t every = options_.loop_ticks > 0 ? options_.loop_ticks : 1;
+  if (loop_checks_ % every == 0) tick_offered_ = true;
+  return tick_offered_ && timer_period_ > 0;
 }
 
 bool HeadlessPlatform::start_timer(int32_t id, int32_t period_ms) {
@@ -103,70 +126,49 @@ bool HeadlessPlatform::create_main_window(int32_t client_w, int32_t client_h) {
 }
 
 Rect HeadlessPlatform::window_rect(int32_t window) {
-  if (window == 0) return main_rect_;
-  auto it = widgets_.find(window);
-  return it == widgets_.end() ? Rect{} : it->second.desc.rect;
+  return window == 0 ? main_rect_ : widget_rect(window);
 }
 
 void HeadlessPlatform::move_window(int32_t window, int32_t left, int32_t top) {
-  Rect* r = window == 0 ? &main_rect_ : nullptr;
-  if (!r) {
-    auto it = widgets_.find(window);
-    if (it == widgets_.end()) return;
-    r = &it->second.desc.rect;
-  }
-  int32_t w = r->right - r->left, h = r->bottom - r->top;
-  *r = {left, top, left + w, top + h};
+  const Rect r = window_rect(window);
+  const Rect moved{left, top, left + (r.right - r.left), top + (r.bottom - r.top)};
+  if (window == 0) main_rect_ = moved;
+  else set_widget_rect(window, moved);
 }
 
 void HeadlessPlatform::set_palette(const uint32_t*, int32_t) {}
 
-void HeadlessPlatform::present(const FrameBand&) {}
-
-int32_t HeadlessPlatform::create_widget(const WidgetDesc& desc) {
-  int32_t id = next_widget_id_++;
-  widgets_[id].desc = desc;
-  return id;
+// With a frames folder the backend keeps its own copy of the whole scene, top row first, so
+// that each frame can be written whole however little of it a band changed. A band that does
+// not lie inside the scene it names is clipped to it.
+void HeadlessPlatform::present(const FrameBand& band) {
+  if (options_.frames_dir.empty() || band.pixels == nullptr) return;
+  if (band.scene_w < 1 || band.scene_h < 1) return;
+  if (band.scene_w != frame_w_ || band.scene_h != frame_h_) {
+    frame_w_ = band.scene_w;
+    frame_h_ = band.scene_h;
+    frame_.assign(static_cast<size_t>(frame_w_) * static_cast<size_t>(frame_h_), 0);
+  }
+  const int32_t x0 = std::max(band.x, 0), x1 = std::min(band.x + band.width, frame_w_);
+  const int32_t y0 = std::max(band.y, 0), y1 = std::min(band.y + band.height, frame_h_);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint8_t* src = band.pixels + static_cast<std::ptrdiff_t>(y - band.y) * band.pitch + (x0 - band.x);
+    std::memcpy(&frame_[static_cast<size_t>(y) * frame_w_ + x0], src, static_cast<size_t>(x1 - x0));
+  }
 }
 
-void HeadlessPlatform::set_widget_text(int32_t id, std::string_view text) {
-  auto it = widgets_.find(id);
-  if (it != widgets_.end()) it->second.desc.text = text;
-}
-
-std::string HeadlessPlatform::widget_text(int32_t id) {
-  auto it = widgets_.find(id);
-  return it == widgets_.end() ? std::string() : it->second.desc.text;
-}
-
-void HeadlessPlatform::set_widget_rect(int32_t id, const Rect& rect) {
-  auto it = widgets_.find(id);
-  if (it != widgets_.end()) it->second.desc.rect = rect;
-}
-
-void HeadlessPlatform::show_widget(int32_t id, bool visible) {
-  auto it = widgets_.find(id);
-  if (it != widgets_.end()) it->second.desc.visible = visible;
-}
-
-int32_t HeadlessPlatform::widget_state(int32_t id) {
-  auto it = widgets_.find(id);
-  return it == widgets_.end() ? 0 : it->second.state;
-}
-
-void HeadlessPlatform::set_widget_state(int32_t id, int32_t state) {
-  auto it = widgets_.find(id);
-  if (it != widgets_.end()) it->second.state = state;
-}
-
-void HeadlessPlatform::widget_list_add(int32_t id, std::string_view row) {
-  auto it = widgets_.find(id);
-  if (it != widgets_.end()) it->second.rows.emplace_back(row);
-}
-
-void HeadlessPlatform::widget_list_clear(int32_t id) {
-  auto it = widgets_.find(id);
-  if (it != widgets_.end()) it->second.rows.clear();
+// A frame that cannot be written ends the run: a recording with holes in it would pass for
+// a complete one.
+void HeadlessPlatform::end_frame() {
+  if (options_.frames_dir.empty() || frame_.empty()) return;
+  std::string error;
+  if (write_frame_png(frame_file_name(options_.frames_dir, ticks_run()), frame_.data(), frame_w_, frame_h_,
+                      frame_w_, error))
+    return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "mokel: %s\n", error.c_str());
+  exit_runtime(1);
 }
 
 namespace {
@@ -265,19 +267,35 @@ bool HeadlessPlatform::console_read_line(std::string& line, int32_t max_bytes) {
   return true;
 }
 
-bool HeadlessPlatform::wave_write(int32_t block, const uint8_t*, int32_t) {
-  pending_blocks_[block] = -1;  // played by the next tick
+bool HeadlessPlatform::wave_open(int32_t rate, int32_t channels, int32_t bits) {
+  if (rate <= 0 || channels <= 0 || bits <= 0 || bits % 8 != 0) return false;
+  wave_rate_ = rate;
+  wave_frame_bytes_ = channels * bits / 8;
+  pending_blocks_.clear();
+  wave_end_ = wave_now();
+  return true;
+}
+
+bool HeadlessPlatform::wave_write(int32_t block, const uint8_t* data, int32_t bytes) {
+  if (bytes < 0 || (bytes > 0 && data == nullptr)) return false;
+  recorder_.append(data, bytes);
+  const int64_t start = std::max(wave_now(), wave_end_);
+  wave_end_ = start + int64_t{bytes / wave_frame_bytes_} * 1000;
+  pending_blocks_[block] = wave_end_;
   return true;
 }
 
 bool HeadlessPlatform::wave_block_done(int32_t block) {
   auto it = pending_blocks_.find(block);
   if (it == pending_blocks_.end()) return true;
-  if (it->second >= 0 && it->second <= ticks_) {
-    pending_blocks_.erase(it);
-    return true;
-  }
-  return false;
+  if (it->second > wave_now()) return false;
+  pending_blocks_.erase(it);
+  return true;
+}
+
+void HeadlessPlatform::wave_reset() {
+  pending_blocks_.clear();
+  wave_end_ = wave_now();
 }
 
 }  // namespace mokel::platform

@@ -1,8 +1,11 @@
 // The headless backend: no window, no devices, virtual time. The test bed.
 //
 // Time is a virtual clock: when the program waits for a message and none is queued, the next
-// timer message is delivered at once and virtual time moves on by one timer period. Nothing
-// sleeps, so a run is as fast as the machine and the same on every machine. Console streams
+// timer message is delivered at once and virtual time moves on by one timer period; a busy
+// loop finds a timer message at every loop_ticks-th check. Nothing sleeps, so a run is as
+// fast as the machine and the same on every machine. Scripted keyboard and mouse events
+// arrive as their ticks come, and every presented frame can be written as a PNG file
+// (docs/headless.md). Console streams
 // are standard input and output; message boxes and error reports go to standard error.
 // A failed write to standard output (closed, full) is remembered for the runtime to report.
 #pragma once
@@ -19,7 +22,12 @@
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/headless/headless_cd.h"
+#include "platform/headless/headless_sequencer.h"
+#include "platform/headless/headless_widgets.h"
+#include "platform/headless/input_script.h"
 #include "platform/headless/posix_files.h"
+#include "platform/headless/wave_recorder.h"
 #include "platform/host.h"
 #include "platform/sequencer.h"
 #include "platform/wave_output.h"
@@ -30,11 +38,23 @@ namespace mokel::platform {
 struct HeadlessOptions {
   int64_t max_ticks = -1;       // after this many ticks the main window is closed; -1: no limit
   int64_t start_time_ms = -1;   // virtual local time at start, ms since 1601-01-01; -1: real clock
+  std::string audio_path;       // --audio: the WAV file every block of the wave device goes to
+  // --frames: every presented frame is written into this folder (which must exist) as
+  // frame-NNNNNN.png, NNNNNN the ticks run; empty: frames are not kept at all.
+  std::string frames_dir;
+  int64_t loop_ticks = 1;       // --loop-ticks: a timer message is pending at every N-th loop check
+  InputScript input;            // --input: events delivered as the window system's messages
+  std::string cd_folder;        // --cd-folder: the track files of the CD drive; empty: no drive
+  // The runtime's count of ticks run. A wait runs its tick before it takes the timer message
+  // for it, so the count of timer messages handed out lags behind during a wait; frames and
+  // scripted events go by the runtime's count. Null: the count of timer messages.
+  int64_t (*ticks_run)() = nullptr;
 };
 
 // Implements every part; a test fake may derive from it and override single calls.
-class HeadlessPlatform : public Backend, public Display, public Widgets, public Dialogs, public WaveOutput,
-                         public Sequencer, public CdAudio, public PosixFiles, public Host, public Console {
+// The sequencer and the CD drive are parts of their own (headless_sequencer.h, headless_cd.h).
+class HeadlessPlatform : public Backend, public Display, public HeadlessWidgets, public Dialogs, public WaveOutput,
+                         public PosixFiles, public Host, public Console {
  public:
   explicit HeadlessPlatform(HeadlessOptions options = {});
   const char* name() const override { return "headless"; }
@@ -70,25 +90,14 @@ class HeadlessPlatform : public Backend, public Display, public Widgets, public 
   void set_palette(const uint32_t* colours, int32_t count) override;
   void present(const FrameBand& band) override;
   void fill_grey(const Rect&) override {}
-  void end_frame() override {}
+  void end_frame() override;
   void set_cursor(Cursor) override {}
 
-  bool lock_state(int32_t vk) override { return locks_[vk]; }
+  bool lock_state(int32_t vk) override { return locks_[vk]; }  // as the last key press left it
   void set_lock_state(int32_t vk, bool on) override { locks_[vk] = on; }
   bool read_joystick(int32_t, JoystickState& out) override { out = {}; return false; }
 
-  int32_t create_widget(const WidgetDesc& desc) override;
-  void destroy_widget(int32_t id) override { widgets_.erase(id); }
-  void set_widget_text(int32_t id, std::string_view text) override;
-  std::string widget_text(int32_t id) override;
-  void set_widget_rect(int32_t id, const Rect& rect) override;
-  void show_widget(int32_t id, bool visible) override;
-  void enable_widget(int32_t, bool) override {}
-  void focus_widget(int32_t) override {}
-  int32_t widget_state(int32_t id) override;
-  void set_widget_state(int32_t id, int32_t state) override;
-  void widget_list_add(int32_t id, std::string_view row) override;
-  void widget_list_clear(int32_t id) override;
+  // The window items' widgets: headless_widgets.h.
 
   Answer message_box(std::string_view caption, std::string_view text, Buttons buttons,
                      BoxIcon icon, int32_t default_button = 1) override;
@@ -101,29 +110,19 @@ class HeadlessPlatform : public Backend, public Display, public Widgets, public 
   std::string console_write_error() override;
 
   // No audio device: blocks are taken at once and count as played one tick later.
-  bool wave_open(int32_t, int32_t, int32_t) override { return true; }
+  // The wave device plays in virtual time: a block is taken when it is written and is done
+  // once virtual time has passed the end of its playing time, blocks playing one after the
+  // other. With audio_path every block written is recorded (wave_recorder.h).
+  bool wave_open(int32_t rate, int32_t channels, int32_t bits) override;
   void wave_close() override { pending_blocks_.clear(); }
-  bool wave_write(int32_t block, const uint8_t*, int32_t) override;
+  bool wave_write(int32_t block, const uint8_t* data, int32_t bytes) override;
   bool wave_block_done(int32_t block) override;
-  void wave_reset() override { pending_blocks_.clear(); }
+  void wave_reset() override;
+  // Why the --audio file could not be created; empty when it was (or none was asked for).
+  const std::string& audio_error() const { return audio_error_; }
 
-  bool music_open(const std::vector<uint8_t>&) override { return false; }
-  void music_close() override {}
-  bool music_play(int32_t) override { return false; }
-  void music_stop() override {}
-  int32_t music_length_ms() override { return 0; }
-  int32_t music_position_ms() override { return 0; }
-
-  bool cd_open() override { return false; }
-  void cd_close() override {}
-  int32_t cd_track_count() override { return 0; }
-  int32_t cd_length_ms() override { return 0; }
-  int32_t cd_track_length_ms(int32_t) override { return 0; }
-  bool cd_play(int32_t) override { return false; }
-  void cd_stop() override {}
-  void cd_pause(bool) override {}
-  int32_t cd_position_ms() override { return 0; }
-  bool cd_eject(bool) override { return false; }
+  HeadlessSequencer& headless_sequencer() { return sequencer_; }
+  HeadlessCd& headless_cd() { return cd_; }
 
   // Test access.
   int64_t ticks() const { return ticks_; }
@@ -131,12 +130,9 @@ class HeadlessPlatform : public Backend, public Display, public Widgets, public 
   const std::string& status_text() const { return status_; }
 
  private:
-  struct Widget {
-    WidgetDesc desc;
-    int32_t state = 0;
-    std::vector<std::string> rows;
-  };
   Message next_tick();
+  int64_t ticks_run() const { return options_.ticks_run ? options_.ticks_run() : ticks_; }
+  void press_lock_key(const Message& m);
 
   HeadlessOptions options_;
   std::deque<Message> queue_;
@@ -146,15 +142,25 @@ class HeadlessPlatform : public Backend, public Display, public Widgets, public 
   int32_t timer_id_ = 0;
   int32_t timer_period_ = 0;    // 0: no timer running
   bool tick_offered_ = false;   // a peek may deliver one tick (see peek_message)
+  int64_t loop_checks_ = 0;     // timer_message_queued calls so far
+  std::vector<uint8_t> frame_;  // the presented frame, frame_w_ x frame_h_, top row first
+  int32_t frame_w_ = 0, frame_h_ = 0;
   bool window_exists_ = false, window_visible_ = false, close_sent_ = false;
   int32_t client_w_ = 0, client_h_ = 0;
   Rect main_rect_;
   std::string caption_, status_;
   std::map<int32_t, bool> locks_;
-  std::map<int32_t, Widget> widgets_;
-  int32_t next_widget_id_ = 1;
-  std::map<int32_t, int64_t> pending_blocks_;  // block -> tick at which it is played
+  // Wave time is counted in 1/(1000 x rate) seconds, so that virtual milliseconds and
+  // frames both convert to it exactly.
+  int64_t wave_now() const { return virtual_ms_ * wave_rate_; }
+  std::map<int32_t, int64_t> pending_blocks_;  // block -> wave time at which it has played
+  int64_t wave_end_ = 0;                       // when the last queued block has played
+  int32_t wave_rate_ = 22050, wave_frame_bytes_ = 4;
+  WaveRecorder recorder_;
+  std::string audio_error_;
   std::string write_error_;  // the first failure writing standard output
+  HeadlessSequencer sequencer_;
+  HeadlessCd cd_;
 };
 
 }  // namespace mokel::platform

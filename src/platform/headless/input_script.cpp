@@ -81,9 +81,12 @@ class ScriptParser {
   bool mouse_move(std::string_view rest);
   bool mouse_button(MessageKind kind, std::string_view rest);
   bool no_arguments(std::string_view rest);
+  bool widget_action(WidgetAction::Kind kind, std::string_view rest);
+  bool item_number(std::string_view word, int32_t& out);
+  bool typed_text(std::string_view rest, std::string& out);
   // The words of a line up to its end or its comment; false past `max` words.
   bool arguments(std::string_view rest, std::string_view* words, size_t max, size_t& count);
-  void add(const Message& m) { result_.events.push_back({tick_, m}); }
+  void add(const Message& m) { result_.events.push_back({tick_, m, {}}); }
   Message mouse_message(MessageKind kind, int32_t button) const;
   bool fail(std::string message) {
     result_.error = std::move(message);
@@ -147,6 +150,10 @@ bool ScriptParser::event(std::string_view name, std::string_view rest) {
     add({MessageKind::KeyUp, 0, 19});
     return true;
   }
+  if (name == "click") return widget_action(WidgetAction::Kind::Click, rest);
+  if (name == "type") return widget_action(WidgetAction::Kind::Type, rest);
+  if (name == "select") return widget_action(WidgetAction::Kind::Select, rest);
+  if (name == "check") return widget_action(WidgetAction::Kind::Check, rest);
   if (name == "close") {
     if (!no_arguments(rest)) return false;
     add({MessageKind::Close, 0});
@@ -195,11 +202,9 @@ bool ScriptParser::key(MessageKind kind, std::string_view rest) {
   return true;
 }
 
-// The rest of the line after the one blank that ends the word `text`, blanks and '#'
-// included; one character message per character, in code page 1250.
-bool ScriptParser::text(std::string_view rest) {
-  if (!rest.empty()) rest.remove_prefix(1);
-  if (rest.empty()) return fail("text needs at least one character");
+// UTF-8 text as code page 1250, every character checked.
+bool ScriptParser::typed_text(std::string_view rest, std::string& out) {
+  out.clear();
   size_t i = 0;
   while (i < rest.size()) {
     size_t start = i;
@@ -210,8 +215,60 @@ bool ScriptParser::text(std::string_view rest) {
     if (c.size() != 1 || (c[0] == '?' && cp != '?')) {
       return fail("'" + std::string(one) + "' has no code page 1250 character");
     }
-    add({MessageKind::Char, 0, static_cast<unsigned char>(c[0])});
+    out += c[0];
   }
+  return true;
+}
+
+// The rest of the line after the one blank that ends the word `text`, blanks and '#'
+// included; one character message per character, in code page 1250.
+bool ScriptParser::text(std::string_view rest) {
+  if (!rest.empty()) rest.remove_prefix(1);
+  if (rest.empty()) return fail("text needs at least one character");
+  std::string chars;
+  if (!typed_text(rest, chars)) return false;
+  for (char c : chars) add({MessageKind::Char, 0, static_cast<unsigned char>(c)});
+  return true;
+}
+
+bool ScriptParser::item_number(std::string_view word, int32_t& out) {
+  int64_t n = 0;
+  if (word.empty()) return fail("an item number 1..2147483647 must follow the event");
+  if (!parse_int(word, 1, INT32_MAX, n)) return fail("bad item number " + quoted(word) + " (1..2147483647)");
+  out = static_cast<int32_t>(n);
+  return true;
+}
+
+// click ITEM, select ITEM ROW, check ITEM 0|1, and type ITEM TEXT, whose text is the rest of
+// the line after the one blank that follows ITEM (blanks and '#' included; none: empty).
+bool ScriptParser::widget_action(WidgetAction::Kind kind, std::string_view rest) {
+  TimedMessage e{tick_, {}, {}};
+  WidgetAction& a = e.action;
+  a.kind = kind;
+  if (kind == WidgetAction::Kind::Type) {
+    std::string_view item = next_word(rest);
+    if (!item_number(item, a.item)) return false;
+    if (!rest.empty()) rest.remove_prefix(1);
+    if (!typed_text(rest, a.text)) return false;
+    result_.events.push_back(std::move(e));
+    return true;
+  }
+  const size_t wanted = kind == WidgetAction::Kind::Click ? 1 : 2;
+  std::string_view words[2];
+  size_t n = 0;
+  if (!arguments(rest, words, wanted, n)) return false;
+  if (!item_number(n > 0 ? words[0] : std::string_view(), a.item)) return false;
+  if (kind == WidgetAction::Kind::Select) {
+    int64_t row = 0;
+    if (n < 2) return fail("select needs a row number (0 is the first row)");
+    if (!parse_int(words[1], 0, INT32_MAX, row)) return fail("bad row " + quoted(words[1]) + " (0..2147483647)");
+    a.value = static_cast<int32_t>(row);
+  } else if (kind == WidgetAction::Kind::Check) {
+    if (n < 2 || (words[1] != "0" && words[1] != "1"))
+      return fail("check needs 0 or 1" + (n == 2 ? ", found " + quoted(words[1]) : std::string()));
+    a.value = words[1] == "1" ? 1 : 0;
+  }
+  result_.events.push_back(std::move(e));
   return true;
 }
 
@@ -272,11 +329,19 @@ InputScriptResult parse_input_script(std::string_view bytes) { return ScriptPars
 
 int32_t InputScript::take_due(int64_t ticks_run, std::deque<Message>& out) {
   int32_t n = 0;
-  while (next_ < events_.size() && events_[next_].tick <= ticks_run) {
+  while (next_ < events_.size() && events_[next_].tick <= ticks_run &&
+         events_[next_].action.kind == WidgetAction::Kind::None) {
     out.push_back(events_[next_++].message);
     n++;
   }
   return n;
+}
+
+bool InputScript::take_action(int64_t ticks_run, WidgetAction& out) {
+  if (next_ >= events_.size() || events_[next_].tick > ticks_run) return false;
+  if (events_[next_].action.kind == WidgetAction::Kind::None) return false;
+  out = events_[next_++].action;
+  return true;
 }
 
 bool load_input_script(const std::string& path, InputScript& out, std::string& error) {

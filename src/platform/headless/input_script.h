@@ -16,9 +16,21 @@
 
 namespace mokel::platform {
 
+// What the user does to a window item, written in a script as an action on the item's number
+// (docs/headless.md, "Window items"). The headless widget model carries it out and reports it
+// as the toolkit would.
+struct WidgetAction {
+  enum class Kind : uint8_t { None, Click, Type, Select, Check };
+  Kind kind = Kind::None;
+  int32_t item = 0;   // the item number the program sees
+  int32_t value = 0;  // Select: the row, from 0; Check: 0 or 1
+  std::string text;   // Type: code page 1250
+};
+
 struct TimedMessage {
   int64_t tick = 0;  // the number of ticks that have run when the message arrives
   Message message;
+  WidgetAction action;  // Kind::None: the event is `message`
 };
 
 struct InputScriptResult {
@@ -39,8 +51,11 @@ class InputScript {
   explicit InputScript(std::vector<TimedMessage> events) : events_(std::move(events)) {}
 
   // Appends to `out`, in script order, every event not yet handed out whose tick is at most
-  // `ticks_run`. Returns how many it appended.
+  // `ticks_run`, stopping before a widget action. Returns how many it appended.
   int32_t take_due(int64_t ticks_run, std::deque<Message>& out);
+  // The next event when it is a widget action whose tick has come; the caller takes it once
+  // the messages before it have been handled, so that the user acts in script order.
+  bool take_action(int64_t ticks_run, WidgetAction& out);
   // Every event has been handed out.
   bool done() const { return next_ >= events_.size(); }
 
