@@ -1,5 +1,6 @@
 // Arbitrary bytes as a headless input script: the reader either names a line and a fault, or
-// gives events in tick order that the input filter then records without harm.
+// gives events in tick order that the input filter then records without harm, and whose widget
+// actions and keys a widget model of every kind carries out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "input/input_state.h"
 #include "memory/memory.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/headless/headless_widgets.h"
 #include "platform/headless/input_script.h"
 
 namespace {
@@ -50,9 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool paused = false, from_messages = false;
   platform::InputScript script(std::move(r.events));
   std::deque<platform::Message> queue;
+  // Widgets 1 .. 18, one of each kind, shown, the lists with rows, a window holding the last.
+  platform::HeadlessWidgets widgets;
+  widgets.set_notify_queue(&queue);
+  for (int32_t k = 0; k < platform::kWidgetKindCount; k++) {
+    const int32_t parent = k == platform::kWidgetKindCount - 1 ? 1 : 0;
+    widgets.create_widget({k + 1, static_cast<platform::WidgetKind>(k), parent, {0, 0, 50, 20}});
+    widgets.show_widget(k + 1, true);
+    widgets.widget_list_add(k + 1, "row");
+    widgets.widget_list_add(k + 1, "");
+  }
+  // Once the tick has passed the last event's, every round hands out at least one, so the loop ends.
   for (int64_t tick = 0; !script.done(); tick = tick < INT64_MAX / 2 ? tick * 2 + 1 : INT64_MAX) {
-    script.take_due(tick, queue);
+    widgets.feed_script(script, tick, queue);
     while (!queue.empty()) {
+      widgets.user_input(queue.front());
       input_filter(queue.front(), paused, from_messages);
       queue.pop_front();
     }
@@ -60,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t c = 0;
     while (take_char(c)) {}
   }
+  // The dialog answers kept meanwhile go out in order, buttons within 1 .. 3.
+  platform::DialogAnswer answer;
+  while (script.take_answer(INT64_MAX, true, queue, answer))
+    if (answer.kind == platform::DialogAnswer::Kind::Button && (answer.button < 1 || answer.button > 3))
+      fail("a button number out of range");
   int32_t down = 0;
   for (uint8_t k : input_state().key_down) down += k;
   if (down != input_state().keys_down) fail("the keys-down count disagrees with the table");

@@ -320,6 +320,7 @@ class Assembler {
   void sugar(Item* it, Cursor& c, const Line* line, Scope* scope, int depth);
   Item* paren_item(Cursor& c, Scope* scope, const ParentCtx& pc, int depth);
   void check_operands(const Item* it, const FuncDef* def);
+  void check_call_operands(const Item* call);
   void check_compile_depth(const Item* body);
   ParentCtx ctx_of(const Item* it, bool builtin) const;
   static std::vector<const Line*> pointers(const std::vector<Line>& lines, size_t from = 0) {

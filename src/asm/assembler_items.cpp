@@ -319,6 +319,7 @@ bool Assembler::parse_item(Item* it, Cursor& c, const Line* line, Scope* scope, 
     err(open_parens_.front(), "this '(' is not closed on this line");
   if (line) build_lines(pointers(line->children), it->children, scope, inner, depth + 1);
   if (!at_form && !is_ref) check_operands(it, def);
+  if (!at_form && is_ref) check_call_operands(it);
   return true;
 }
 
@@ -392,6 +393,27 @@ void Assembler::check_operands(const Item* it, const FuncDef* def) {
         if (const FuncDef* pd = func_by_code(p.code)) list += (list.empty() ? "(" : " (") + short_param_name(*def, *pd) + ": ...)";
       err(child->pos, "'" + name + "' takes no operands; give its parameters by name: " + list);
     }
+    return;
+  }
+}
+
+// A call gives its arguments by naming the callee's parameters (or other locals); the compiler
+// passes only those and ignores every other child, so `walk 0` would call walk with the default.
+void Assembler::check_call_operands(const Item* call) {
+  if (call->ref_mode != RefMode::Decl || !call->ref || call->ref->kind != DeclKind::Function ||
+      !call->ref->function || !call->ref->function->scope)
+    return;
+  const Scope* callee = call->ref->function->scope;
+  for (const Item* child : call->children) {
+    if (child->ref_mode == RefMode::Decl && child->ref) {
+      auto found = callee->names.find(child->ref->name);
+      if (found != callee->names.end() && found->second == child->ref) continue;
+    }
+    const FuncDef* cd = func_by_code(child->func);
+    bool operand = child->ref_mode == RefMode::Decl || (cd && cd->kind <= FuncKind::Music && cd->code != kFuncGroup);
+    if (!operand) continue;
+    err(child->pos, "'" + to_utf8(call->ref->name) +
+                        "' takes its arguments by name: (NAME VALUE), or NAME = VALUE on a line below");
     return;
   }
 }

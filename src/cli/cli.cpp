@@ -50,6 +50,7 @@ constexpr const char* kUsage =
     "  --max-ticks N    stop after N ticks (the window is closed)\n"
     "  --audio OUT.wav  record the sound output of a headless run as a WAV file\n"
     "  --drive X=DIR    the program's drive X: is the folder DIR (C: is / unless given)\n"
+    "  --sandbox DIR    the program's files stay inside DIR (its C:); it starts no programs\n"
     "  --frames DIR     write every frame shown as DIR/frame-NNNNNN.png\n"
     "  --loop-ticks N   a loop that does not wait runs one tick every N loop checks\n"
     "  --input SCRIPT   keyboard and mouse events from SCRIPT\n"
@@ -71,6 +72,9 @@ constexpr const char* kRunUsage =
     "                   (PCM, stereo, 22050 Hz, 16 bits); never the program FILE\n"
     "  --drive X=DIR    the program's drive X: is the folder DIR (C: is / unless given);\n"
     "                   repeat for more drives\n"
+    "  --sandbox DIR    every name the program uses stays inside the folder DIR, which is\n"
+    "                   its drive C: unless --drive says otherwise (each --drive folder must\n"
+    "                   lie inside DIR); it cannot start other programs or set the clock\n"
     "  --frames DIR     write every frame shown as DIR/frame-NNNNNN.png (NNNNNN: the ticks\n"
     "                   run), 8-bit indexed through the standard palette; DIR is created\n"
     "  --loop-ticks N   a loop that does not wait runs one tick every N loop checks (a check\n"
@@ -301,7 +305,8 @@ std::optional<int> run_attached_program(const std::vector<std::string>& args) {
 
 constexpr OptionDef kRunOptions[] = {{"--headless"}, {"--seed", true}, {"--max-ticks", true}, {"--drive", true},
                                      {"--audio", true}, {"--frames", true}, {"--loop-ticks", true},
-                                     {"--input", true}, {"--scale", true}, {"--cd-folder", true}};
+                                     {"--input", true}, {"--scale", true}, {"--cd-folder", true},
+                                     {"--sandbox", true}};
 
 // The options of the headless display: where frames go, how fast a busy loop's time runs,
 // the scripted input. Returns 0, or the exit status after reporting why the option is refused.
@@ -335,6 +340,20 @@ int headless_display_option(const Option& o, platform::HeadlessOptions& headless
     }
   }
   return 0;
+}
+
+// Why the drives cannot be used with the sandbox: a drive folder outside it (links resolved).
+std::string drive_outside_sandbox(const FileOptions& files) {
+  if (files.sandbox.empty()) return {};
+  const std::filesystem::path root = files.sandbox;
+  for (const DriveMapping& d : files.drives) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::canonical(d.folder, ec);
+    const std::filesystem::path rel = folder.lexically_relative(root);
+    if (ec || rel.empty() || *rel.begin() == "..")
+      return "--drive " + std::string(1, d.letter) + "=" + d.folder + " lies outside the --sandbox folder " + files.sandbox;
+  }
+  return {};
 }
 
 int cmd_run(const std::vector<std::string>& args) {
@@ -371,6 +390,11 @@ int cmd_run(const std::vector<std::string>& args) {
         return usage_error("--drive " + o.value + ": no such folder", kRunUsage);
       d.folder = std::filesystem::absolute(d.folder, ec).string();
       request.files.drives.push_back(d);
+    } else if (o.name == "--sandbox") {
+      std::error_code ec;
+      if (o.value.empty() || !std::filesystem::is_directory(o.value, ec))
+        return usage_error("--sandbox " + o.value + ": no such folder", kRunUsage);
+      request.files.sandbox = std::filesystem::canonical(o.value, ec).string();
     } else if (int status = headless_display_option(o, headless); status != 0) {
       return status;
     }
@@ -378,6 +402,7 @@ int cmd_run(const std::vector<std::string>& args) {
         o.name == "--cd-folder")
       windowless = true;  // what only the headless backend records or replays
   }
+  if (std::string why = drive_outside_sandbox(request.files); !why.empty()) return usage_error(why, kRunUsage);
   if (p.operands.empty()) return usage_error("run needs a FILE", kRunUsage);
   request.program_path = p.operands[0];
   request.args.assign(p.operands.begin() + 1, p.operands.end());

@@ -27,6 +27,7 @@
 #include "scene/scene.h"
 #include "sound/mixer.h"
 #include "sound/sound_rows.h"
+#include "system/system_rows.h"
 #include "ui/console.h"
 #include "ui/ui_rows.h"
 
@@ -112,6 +113,7 @@ constexpr Subsystem kSubsystems[] = {
     {"functions", add_function_rows, nullptr, nullptr,          reset_functions},
     {"graphics",  add_graphics_rows, nullptr, nullptr,          nullptr},
     {"files",     add_file_rows,     start_files, end_files,    reset_files},
+    {"system",    add_system_rows,   nullptr, nullptr,          nullptr},
     {"media_files", add_media_file_rows, nullptr, nullptr,      nullptr},
     {"sound",     add_sound_rows,    start_sound, mixer_stop_all, reset_mixer},
     {"music",     add_music_rows,    start_music, music_close,  reset_music},

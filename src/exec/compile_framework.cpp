@@ -336,6 +336,34 @@ bool compile_sequence(int32_t i, CompileFn fn, HandlerRef many_handler, HandlerR
   return true;
 }
 
+// ---- Fused forms ---------------------------------------------------------------------------
+
+namespace {
+
+struct FusedForms {
+  HandlerRef operation;
+  HandlerRef forms[2];
+};
+std::vector<FusedForms> fused_forms;
+
+}  // namespace
+
+void record_fused_forms(HandlerRef operation, HandlerRef form0, HandlerRef form1) {
+  for (const FusedForms& f : fused_forms) {
+    if (f.operation == operation) return;
+  }
+  fused_forms.push_back({operation, {form0, form1}});
+}
+
+HandlerRef fused_form_of(int32_t i, int form) {
+  if (i < 0 || i >= exec_array.count || form < 0 || form > 1) return {};
+  const HandlerRef h{exec_item(i).handler};
+  for (const FusedForms& f : fused_forms) {
+    if (f.operation == h) return f.forms[form];
+  }
+  return {};
+}
+
 // ---- The whole program ---------------------------------------------------------------------
 
 void compile_all() {

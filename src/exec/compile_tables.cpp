@@ -36,45 +36,62 @@ namespace mokel {
 //   figures (logic):           266 .. 275 figure1/2_cell_flag1 .. 5
 //   waiting:                   122 wait (optional number; core/timing_rows), 347 key_wait,
 //                              348 char_wait (none; functions/input_rows)
-//   window texts (text):       294 status_text, 295 caption_text
-//   sound (parameters):        299 sound_play; 300 sound_stop (optional sound)
-//   drawing (parameters):      305 draw_point, 308 draw_line, 313 draw_rectangle,
+//   window texts (text; ui/ui_rows):
+//                              294 status_text, 295 caption_text
+//   sound (parameters; sound/sound_rows):
+//                              299 sound_play; 300 sound_stop (optional sound)
+//   drawing (parameters; functions/drawing_rows):
+//                              305 draw_point, 308 draw_line, 313 draw_rectangle,
 //                              318 fill_rectangle, 323 flood_fill, 326 draw_circle,
 //                              330 fill_circle, 334 fill_triangle, 341 draw_ball, 367 draw_text,
 //                              387 background_disp, 397 background_shade
 //   keyboard locks (logic; functions/input_rows):
 //                              354 num_lock, 355 caps_lock, 356 scroll_lock, 357 insert_mode
-//   music:                     410 music_play, 411 music_play_loop (music), 412 music_stop
+//   music (music/music_rows):  410 music_play, 411 music_play_loop (music), 412 music_stop
 //                              (none), 413 music_pause (optional logic), 415 music_position
 //                              (number)
-//   CD:                        427 cd_play (number, else 1), 428 cd_stop (none), 429 cd_pause
+//   CD (music/music_rows):     427 cd_play (number, else 1), 428 cd_stop (none), 429 cd_pause
 //                              (optional logic), 433 cd_position, 434 cd_track,
 //                              436 cd_track_position (number), 529 cd_eject (optional logic)
-//   files (text):              439 file_create, 440 dir_create, 441 file_delete, 443 current_dir,
-//                              446 disk_label, 448 file_read_name, 449 file_write_name,
-//                              474 file_string, 475 file_line, 476 file_text_fixed
-//   files (none):              450 file_copy, 451 file_move
-//   files (logic):             454 file_readonly, 455 file_hidden, 456 file_system,
-//                              458 file_archive, 509 file_error
-//   files (number):            462 file_created, 463 file_accessed, 464 file_modified,
+//   files (text; files/file_rows):
+//                              439 file_create, 441 file_delete, 448 file_read_name,
+//                              449 file_write_name, 474 file_string, 475 file_line,
+//                              476 file_text_fixed
+//   files (none; files/file_rows): 450 file_copy, 451 file_move
+//   files (logic; files/file_rows): 509 file_error
+//   files (number; files/file_rows):
 //                              466 .. 473 file_int8 .. file_double, 481 file_read_offset,
-//                              482 file_write_offset, 484 time_now, 508 file_size,
-//                              510 file_text_length, 514 file_int24, 515 file_uint24
+//                              482 file_write_offset, 508 file_size, 510 file_text_length,
+//                              514 file_int24, 515 file_uint24
+//   system (text; system/system_rows):
+//                              440 dir_create, 443 current_dir, 446 disk_label
+//   system (logic; system/system_rows):
+//                              454 file_readonly, 455 file_hidden, 456 file_system,
+//                              458 file_archive
+//   system (number; system/system_rows):
+//                              462 file_created, 463 file_accessed, 464 file_modified,
+//                              484 time_now
 //   media files:               477 icon_file (picture), 478 picture_file (background),
-//                              479 sound_file (sound), 480 music_file (music),
-//                              632 sprite_file (sprite)
-//   dialogs (parameters):      517 message_box
+//                              632 sprite_file (sprite) (files/media_file_rows);
+//                              479 sound_file (sound; sound/sound_rows), 480 music_file
+//                              (music; music/music_rows)
+//   dialogs (parameters; ui/ui_rows): 517 message_box
 //   sprites area (number; functions/scene_rows):
 //                              570 sprites_move_x, 571 sprites_move_y, 572 sprite_area_left,
 //                              573 sprite_area_bottom, 574 sprite_area_right, 575 sprite_area_top
-//   console:                   576 console_on (none), 577 console_write, 579 console_error (text)
-//   processes (text):          582 run_start, 583 run_program
-//   window items:              593 window_item, 594 item_delete, 596 item_x, 597 item_y,
+//   console (ui/ui_rows):      576 console_on (none), 577 console_write, 579 console_error (text)
+//   processes (text; system/system_rows):
+//                              582 run_start, 583 run_program
+//   window items (items/item_rows):
+//                              593 window_item, 594 item_delete, 596 item_x, 597 item_y,
 //                              598 item_width, 599 item_height, 612 item_focus (number),
 //                              600 item_text, 624 item_list_add (text), 625 item_list_clear
 //                              (none), 630 item_icon (picture), 601 item_visible,
 //                              602 item_disabled, 611 item_checked, 620 item_font_system,
 //                              621 item_font_fixed, 628 item_third_state (optional logic)
+//
+// No row is missing: every command and function of the element table compiles in every form
+// it has (`mokel elements` shows "yes" in its runs column for each of them).
 
 std::span<const CompileRow> command_rows() {
   static const std::vector<CompileRow> rows = [] {

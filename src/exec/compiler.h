@@ -118,6 +118,19 @@ bool compile_call(int32_t i, int32_t code);
 // replaces the body indexes of the call items by the bodies' ExecArray indexes.
 void compile_all();
 
+// ---- Fused forms ---------------------------------------------------------------------------
+
+// Handlers that do the work of an enclosing item together with a fused two-operand operation
+// (a header that reads its two simple operands in place): for a number operation the
+// assignment of its result to a global and to a local number variable, for a comparison the
+// while loop and the if on it. The operation's module records them when it fuses; the
+// enclosing item's compiler looks them up by the operation's handler and, when found, puts
+// the combined handler in its own item, leaving the operation's items where they are.
+enum FusedForm : int { kFusedAssignGlobal = 0, kFusedAssignLocal = 1, kFusedWhile = 0, kFusedIf = 1 };
+void record_fused_forms(HandlerRef operation, HandlerRef form0, HandlerRef form1);
+// The combined handler of the operation whose header is item i, or a null HandlerRef.
+HandlerRef fused_form_of(int32_t i, int form);
+
 // ---- Compile-time state --------------------------------------------------------------------
 
 // The locals a call being compiled has pushed so far, per value type and for lists: a local

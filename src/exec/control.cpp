@@ -98,17 +98,25 @@ void exec_repeat() {
 void exec_break() { exec_flags |= kExecBreak; }
 void exec_return() { exec_flags |= kExecReturn; }
 
+// An if or while whose condition is a fused comparison takes the combined handler.
+void fuse_condition(int32_t head, int form) {
+  const HandlerRef both = fused_form_of(head + 1, form);
+  if (both) exec_item(head).handler = both.fn;
+}
+
 bool compile_if(int32_t i, const CompileRow&) {
-  emit(exec_if);
+  const int32_t head = emit(exec_if);
   compile_param_logic(i, 20003, true);
+  fuse_condition(head, kFusedIf);
   compile_param_command(i, 20004);
   compile_param_command(i, 20005);
   return true;
 }
 
 bool compile_while(int32_t i, const CompileRow&) {
-  emit(exec_while);
+  const int32_t head = emit(exec_while);
   compile_param_logic(i, 20007, false);
+  fuse_condition(head, kFusedWhile);
   compile_param_command(i, 20008);
   return true;
 }

@@ -131,11 +131,73 @@ bool compile_variable_read(int32_t i, const CompileRow& row) {
   return true;
 }
 
+// ---- A text joined onto itself ------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kFuncTextJoin = 285;
+
+// `t = (text_join t p1 .. pn)` for a plain text variable t: the join's first operand is the
+// variable's own read, so the general path shares t's block between the variable and the
+// join's result and must copy all of t on every pass. This handler evaluates the join itself:
+// t is read where its read item stands (same report for a bad slot), the other parts are
+// joined on their own in order, and only then, when nothing else can run any more, the
+// variable lets go of its block if it is the result's only other holder, so the parts are
+// appended in place. The stored text is the same as the general path's.
+// The cursor stands on the join header {data = operands - 1}, then t's read, then the parts.
+template <int32_t (*Locate)()>
+void assign_text_join_self() {
+  const int32_t element = Locate();
+  const int32_t parts = exec_cursor->data;
+  exec_cursor += 2;
+  Text result;
+  TextSlots::read(element, result);
+  Text tail;
+  Text part;
+  for (int32_t n = parts; n > 0; --n) {
+    run_value(part);
+    tail.append(part);
+  }
+  TextBuf& texts = text_buf();
+  if (!result.empty() && element >= 0 && element < texts.count()) {
+    Text& held = texts.get(element);
+    if (held.shares_block_with(result) && result.block()->refcount == 2) held.clear();
+  }
+  result.append(tail);
+  TextSlots::store(element, std::move(result));
+}
+
+// Replaces the assignment just compiled at `head` by assign_text_join_self when its value is
+// a join of two or more operands whose first is a read of the same variable.
+void fuse_text_join_self(int32_t head, const VariableRef& ref) {
+  if (ref.variant != kGlobal && ref.variant != kLocal) return;
+  const CompileRow* join = find_compile_row(ExprType::Text, kFuncTextJoin);
+  if (join == nullptr || exec_array.count < head + 3) return;
+  const ExecItem& header = exec_item(head + 1);
+  const ExecItem& first = exec_item(head + 2);
+  if (header.handler != join->handler.fn || header.data < 1) return;
+  if (first.handler != variable_handlers(ValueType::Text).read[ref.variant].fn || first.data != ref.data) return;
+  exec_item(head).handler = ref.variant == kGlobal ? HandlerRef(assign_text_join_self<locate_global<TextSlots>>).fn
+                                                   : HandlerRef(assign_text_join_self<locate_local<TextSlots>>).fn;
+}
+
+}  // namespace
+
 bool compile_variable_assign(int32_t i, const CompileRow& row) {
   const ValueType t = ValueType(row.arg);
   VariableRef ref;
   if (!resolve_variable(i, t, false, ref)) return false;
-  return compile_child_of(expr_type_of(t), i, variable_handlers(t).assign[ref.variant], ref.data, ref.param);
+  const int32_t head = exec_array.count;
+  if (!compile_child_of(expr_type_of(t), i, variable_handlers(t).assign[ref.variant], ref.data, ref.param)) {
+    return false;
+  }
+  if (t == ValueType::Text) fuse_text_join_self(head, ref);
+  if (t == ValueType::Number && (ref.variant == kGlobal || ref.variant == kLocal)) {
+    // `v = (op a b)` with a fused operation: one handler does both.
+    const HandlerRef both = fused_form_of(head + 1, ref.variant == kGlobal ? kFusedAssignGlobal : kFusedAssignLocal);
+    if (both) exec_item(head).handler = both.fn;
+  }
+  return true;
 }
 
 // ---- list_index and list_step commands -----------------------------------------------------

@@ -130,7 +130,20 @@ PathState& path_state() {
 
 void reset_paths() { path_state() = PathState{}; }
 
+// `path` is `folder` or lies below it.
+static bool lies_in(const std::string& path, const std::string& folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
 void apply_file_options(const FileOptions& options) {
+  PathState& s = path_state();
+  if (!options.sandbox.empty()) {
+    std::string root = platform::files().resolved_path(normal_host_path(options.sandbox));
+    s.sandbox = root.empty() ? normal_host_path(options.sandbox) : root;
+    s.drives.folders['C' - 'A'] = s.sandbox;
+  }
   for (const DriveMapping& m : options.drives) {
     const int d = m.letter - 'A';
     if (d < 0 || d >= kDriveCount || m.folder.empty()) continue;
@@ -138,6 +151,9 @@ void apply_file_options(const FileOptions& options) {
     if (folder[0] != '/') folder = join_host(platform::files().current_folder(), folder);
     path_state().drives.folders[d] = normal_host_path(folder);
   }
+  if (!s.sandbox.empty())
+    for (std::string& f : s.drives.folders)
+      if (!f.empty() && !inside_sandbox(f)) f.clear();
   path_state().current_known = false;  // the table decides which drive holds it
 }
 
@@ -189,9 +205,16 @@ std::string program_path_text(const ProgramPath& path) {
   return out;
 }
 
+bool inside_sandbox(const std::string& host) {
+  const std::string& root = path_state().sandbox;
+  if (root.empty()) return true;
+  const std::string resolved = platform::files().resolved_path(host);
+  return !resolved.empty() && lies_in(resolved, root);
+}
+
 std::string host_path(const ProgramPath& path) {
   std::string host;
-  return walk(path, false, host) ? host : std::string();
+  return walk(path, false, host) && inside_sandbox(host) ? host : std::string();
 }
 
 std::string host_path(std::string_view program_name) {
@@ -247,10 +270,11 @@ bool set_current_folder(std::string_view program_name) {
   return true;
 }
 
+// In a sandbox the folders are made only when the path, as far as it exists, stays inside.
 bool make_folders(std::string_view program_name) {
   ProgramPath p;
   std::string host;
-  return parse_program_path(program_name, current_folder(), p) && walk(p, true, host);
+  return parse_program_path(program_name, current_folder(), p) && !host_path(p).empty() && walk(p, true, host);
 }
 
 }  // namespace mokel

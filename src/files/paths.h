@@ -43,6 +43,9 @@ bool parse_drive_option(std::string_view value, DriveMapping& out, std::string& 
 // The run's file options, part of the run request.
 struct FileOptions {
   std::vector<DriveMapping> drives;  // applied in order over the default table
+  // --sandbox: an absolute host folder that every name must stay inside (C: stands for it
+  // unless a drive says otherwise); empty: no sandbox.
+  std::string sandbox;
 };
 
 // A program path taken apart: a drive letter and the components below its root.
@@ -55,12 +58,16 @@ struct PathState {
   DriveTable drives = DriveTable::defaults();
   ProgramPath current;         // the program's current folder
   bool current_known = false;  // false until first needed: then taken from the host
+  // The sandbox folder with its links resolved; empty: none. A host path that leads outside
+  // it, through ".." or a symbolic link, names nothing.
+  std::string sandbox;
 };
 PathState& path_state();
 // Back to the default table and an unknown current folder.
 void reset_paths();
 // Puts the run's drives into the table; a relative folder is taken from the host's current
-// folder. Made absolute and normalised.
+// folder. Made absolute and normalised. With a sandbox, C: stands for it and a drive whose
+// folder lies outside it names nothing.
 void apply_file_options(const FileOptions& options);
 
 // Takes a program file name apart against `current`. False when it cannot name a file: empty
@@ -72,7 +79,7 @@ bool parse_program_path(std::string_view name, const ProgramPath& current, Progr
 std::string program_path_text(const ProgramPath& path);
 
 // The host path a program name stands for, with the case-insensitive lookup; empty when the
-// name cannot name a file or its drive is not in the table.
+// name cannot name a file, its drive is not in the table, or it leads out of the sandbox.
 std::string host_path(std::string_view program_name);
 std::string host_path(const ProgramPath& path);
 // The program path of an absolute host path: the drive whose folder holds it (the longest
@@ -82,6 +89,8 @@ bool program_path_of_host(const std::string& host, ProgramPath& out);
 // The program's current folder; the first call takes it from the host (the drive C: root
 // when the host's folder lies on no drive).
 const ProgramPath& current_folder();
+// True when there is no sandbox or the host path, its links resolved, lies inside it.
+bool inside_sandbox(const std::string& host);
 // Makes the folder the program names current; false when it is not an existing folder.
 bool set_current_folder(std::string_view program_name);
 // Creates the folder the program names and every missing folder above it; true when it

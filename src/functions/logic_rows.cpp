@@ -156,6 +156,7 @@ uint8_t exec_fused_compare() {
 
 template <bool (*Rel)(double, double)>
 bool compile_fused_compare(int32_t i, const CompileRow& row) {
+  record_fused_compare<Rel, exec_fused_compare<Rel>>();
   return compile_operand_pair(i, row, compile_number, exec_fused_compare<Rel>);
 }
 

@@ -177,6 +177,7 @@ Num exec_fused_fold() {
 
 template <Num (*Step)(Num, Num)>
 bool compile_fused_fold(int32_t i, const CompileRow& row) {
+  record_fused_fold<Step, exec_fused_fold<Step>>();
   return compile_operand_pair(i, row, compile_number, exec_fused_fold<Step>);
 }
 

@@ -13,14 +13,6 @@ int32_t simple_operand_kind(const ExecItem& item) {
   return -1;
 }
 
-double simple_operand_value(const ExecItem& item, int32_t kind) {
-  switch (kind) {
-    case kOperandConstant: return number_constant_of(item);
-    case kOperandGlobal: return NumberSlots::slot(item.data);
-    default: return NumberSlots::slot(real_buf().count() - item.data);
-  }
-}
-
 bool compile_operand_pair(int32_t i, const CompileRow& row, CompileFn operand_fn, HandlerRef fused) {
   const int32_t header = exec_array.count;
   if (!compile_sequence(i, operand_fn, row.handler, row.handler2)) return false;

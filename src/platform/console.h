@@ -18,6 +18,8 @@ class Console {
   // One line without its line end, at most max_bytes (the rest of a longer line is left for
   // the next read); false at end of input.
   virtual bool console_read_line(std::string& line, int32_t max_bytes) = 0;
+  // The title of the console window (a terminal's title, where there is one).
+  virtual void console_title(std::string_view title) = 0;
   // Why writing to standard output failed (the first failure: a closed stream, a full disk);
   // empty while every write has succeeded. The runtime ends with a failure status then.
   virtual std::string console_write_error() = 0;

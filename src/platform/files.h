@@ -24,6 +24,25 @@ enum class OpenMode : uint8_t {
 
 enum class PathKind : uint8_t { None, File, Folder, Other };
 
+// The attribute bits of a file as programs see them.
+inline constexpr uint32_t kAttrReadOnly = 1, kAttrHidden = 2, kAttrSystem = 4, kAttrDirectory = 16,
+                          kAttrArchive = 32, kAttrTemporary = 256, kAttrCompressed = 2048, kAttrOffline = 4096;
+
+// File times are world time in 100-nanosecond units since 1601-01-01 00:00; 0: unknown.
+struct FileInfo {
+  uint32_t attributes = 0;
+  int64_t created = 0, accessed = 0, modified = 0;
+};
+enum class FileTime : uint8_t { Created, Accessed, Modified };
+
+// The figures of the disk a folder lies on.
+struct DiskInfo {
+  uint64_t total = 0, free = 0, available = 0;  // bytes; available: to this process
+  std::string label;                            // UTF-8; empty when the system gives none
+  uint32_t serial = 0;                          // 0 when the system gives none
+  int32_t drive_type = 0;  // 0 unknown, 1 no root folder, 2 removable, 3 fixed, 4 remote, 5 CD-ROM, 6 RAM disk
+};
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -53,6 +72,17 @@ class Files {
   virtual bool move_file(const std::string& from, const std::string& to) = 0;
   // The process's current folder, absolute; empty when unknown.
   virtual std::string current_folder() = 0;
+
+  // The attributes and times of a file or folder; false when it cannot be read.
+  virtual bool file_info(const std::string& path, FileInfo& out) = 0;
+  // Gives the file these attributes (the directory and compressed bits are ignored); false
+  // when the host cannot represent them or refuses.
+  virtual bool set_file_attributes(const std::string& path, uint32_t attributes) = 0;
+  virtual bool set_file_time(const std::string& path, FileTime which, int64_t time) = 0;
+  virtual bool disk_info(const std::string& folder, DiskInfo& out) = 0;
+  // The path with every symbolic link, "." and ".." resolved, as far as it exists, followed
+  // by the rest as given; empty on failure.
+  virtual std::string resolved_path(const std::string& path) = 0;
 };
 
 Files& files();

@@ -140,6 +140,11 @@ class NullFiles : public Files {
   bool copy_file(const std::string&, const std::string&) override { return false; }
   bool move_file(const std::string&, const std::string&) override { return false; }
   std::string current_folder() override { return {}; }
+  bool file_info(const std::string&, FileInfo& out) override { out = {}; return false; }
+  bool set_file_attributes(const std::string&, uint32_t) override { return false; }
+  bool set_file_time(const std::string&, FileTime, int64_t) override { return false; }
+  bool disk_info(const std::string&, DiskInfo& out) override { out = {}; return false; }
+  std::string resolved_path(const std::string&) override { return {}; }
 };
 
 class NullHost : public Host {
@@ -150,6 +155,8 @@ class NullHost : public Host {
   LocalTime local_time() override { return {}; }
   int64_t clock_ms() override { return 0; }
   std::string own_executable_path() override { return {}; }
+  bool set_local_time(const LocalTime&) override { return false; }
+  bool start_program(const ProgramStart&, int32_t& exit_code) override { exit_code = 0; return false; }
 };
 
 class NullConsole : public Console {
@@ -158,6 +165,7 @@ class NullConsole : public Console {
   void console_close() override {}
   void console_write(std::string_view, bool) override {}
   bool console_read_line(std::string& line, int32_t) override { line.clear(); return false; }
+  void console_title(std::string_view) override {}
   std::string console_write_error() override { return {}; }
 };
 

@@ -1,6 +1,7 @@
 // Text blocks: allocation, copy-on-write, editing and searching.
 //
-// A block is always exactly header + length + 1 bytes when it is made or its length grows;
+// A block is exactly header + length + 1 bytes when it is made; appending to a private block
+// grows it geometrically (the memory manager's block then has room beyond the 0 byte), and
 // shortening edits (remove, trim) only lower the length. Results that equal an existing text
 // (a whole-text left/right/mid, appending to an empty text, an empty result) share a block
 // instead of copying, since a shared block is never written.
@@ -58,6 +59,22 @@ TextData* block_of(const char* s, int n) {
 }
 
 int length_of(const char* s) { return s ? int(std::strlen(s)) : 0; }
+
+// The size to ask resize for when a private block must hold `need` bytes. A block that has
+// to grow at least doubles, so appending to the same text again and again costs amortised
+// constant time instead of a move of the whole text each time; a heap block that has room
+// is asked for all of its room, which keeps it where it is (asking for `need` would shrink
+// it). Pool blocks stay in place by themselves while the request fits.
+constexpr int64_t kLargestRequest = 0x7fffffef;
+int64_t growth_request(const TextData* d, int64_t need) {
+  const bool pooled = in_region(d);
+  const int64_t room = pooled ? pool_block_size(d) : heap_block_size(d);
+  if (need > room) {
+    const int64_t doubled = room < kLargestRequest / 2 ? 2 * room : kLargestRequest;
+    return need > doubled ? need : doubled;
+  }
+  return pooled ? need : room;
+}
 
 bool points_into(const char* p, const TextData* d) {
   auto a = reinterpret_cast<uintptr_t>(p), lo = reinterpret_cast<uintptr_t>(d->chars());
@@ -202,7 +219,7 @@ void Text::grow_by(int n, const char* src) {
   if (!owns_block()) return;
   const bool inside = points_into(src, d_);
   const ptrdiff_t offset = inside ? src - d_->chars() : 0;
-  d_ = static_cast<TextData*>(resize(d_, kHeader + total));
+  d_ = static_cast<TextData*>(resize(d_, growth_request(d_, kHeader + total)));
   if (inside) src = d_->chars() + offset;
   std::memmove(d_->chars() + old, src, size_t(n));
   d_->length = int(total);

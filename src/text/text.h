@@ -3,9 +3,10 @@
 // A Text is one pointer to a TextData block: a reference count, a length and the characters
 // (code page 1250 bytes) followed by a 0 byte. Copying a Text shares the block; a text is
 // changed only through a block it alone holds, so every mutating operation first makes its
-// block private (copy-on-write). Blocks come from the memory manager and are sized exactly:
-// header + length + 1. Default and cleared texts share one static empty block whose count
-// starts at 1 on behalf of nobody, so it is never freed.
+// block private (copy-on-write). Blocks come from the memory manager, sized header + length + 1
+// when made; appends to a private block grow it geometrically, so building a text piece by
+// piece costs amortised constant time per byte. Default and cleared texts share one static
+// empty block whose count starts at 1 on behalf of nobody, so it is never freed.
 //
 // Texts may carry 0 bytes copied in by length-based operations; the operations documented as
 // stopping at the first 0 byte (find_char, trim_left, case mapping, line_count) treat such a

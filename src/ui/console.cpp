@@ -92,12 +92,18 @@ void apply_window_texts() {
     s.caption_pending = false;
     cut_at_cr(s.caption);
     p.set_caption(s.caption.view());
+    if (s.console_mode) platform::console().console_title(s.caption.view());
   }
   if (s.status_pending) {
     s.status_pending = false;
     cut_at_cr(s.status);
     p.set_status_text(s.status.view());
   }
+}
+
+void refresh_console_title() {
+  const ConsoleState& s = console_state();
+  if (s.console_mode) platform::console().console_title(s.caption.view());
 }
 
 void console_shutdown() {

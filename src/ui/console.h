@@ -8,7 +8,7 @@
 //
 // The caption and the status text are stored by their commands and marked pending; the
 // display update applies them (apply_window_texts). In console mode the caption is applied at
-// once, since no display update runs then.
+// once, since no display update runs then, and becomes the console's title as well.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +56,9 @@ void set_status_text(const Text& text);
 // Applies the pending texts, each cut at its first CR: the caption to the main window (and
 // the console's title), the status text to the status bar, which an empty text hides.
 void apply_window_texts();
+// In console mode, sets the console's title from the caption again (after another program
+// may have changed it).
+void refresh_console_title();
 
 // Releases the console streams at the end of the run. When writing to standard output
 // failed, reports it on standard error and makes the run's exit status 1 (a code the program

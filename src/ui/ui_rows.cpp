@@ -3,6 +3,7 @@
 #include "image/image_format.h"
 #include "text/number_text.h"
 #include "ui/console.h"
+#include "ui/input_dialog.h"
 #include "ui/message_box.h"
 
 namespace mokel {
@@ -55,12 +56,31 @@ int32_t run_message_box() {
 long double exec_message_box() { return run_message_box(); }
 void exec_message_box_command() { run_message_box(); }
 
+// ---- Input dialog --------------------------------------------------------------------------
+
+// Parameters in order: caption, the three lines, the text the field starts with.
+void exec_input_dialog(Text& out) {
+  InputDialogRequest r;
+  run_value(r.caption);
+  run_value(r.line1);
+  run_value(r.line2);
+  run_value(r.line3);
+  run_value(r.initial);
+  show_input_dialog(r, out);
+}
+
 constexpr int32_t P = kParamCodeBase;
 constexpr ParamSpec kMessageBoxParams[] = {{P + 519, ExprType::Text},
                                            {P + 518, ExprType::Text},
                                            {P + 520, ExprType::Number, 0},
                                            {P + 521, ExprType::Number, 0},
                                            {P + 522, ExprType::Number, 1}};
+
+constexpr ParamSpec kInputDialogParams[] = {{P + 519, ExprType::Text},
+                                            {P + 525, ExprType::Text},
+                                            {P + 526, ExprType::Text},
+                                            {P + 527, ExprType::Text},
+                                            {P + 528, ExprType::Text}};
 
 CompileRow row(int32_t code, Form form, HandlerRef h) {
   CompileRow r;
@@ -90,6 +110,11 @@ const CompileRow kTextRows[] = {
     row(578, Form::None, exec_console_read),
     row(294, Form::None, exec_status_text),
     row(295, Form::None, exec_caption_text),
+    [] {
+      CompileRow r = row(524, Form::Params, exec_input_dialog);
+      r.params = kInputDialogParams;
+      return r;
+    }(),
 };
 
 }  // namespace

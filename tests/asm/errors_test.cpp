@@ -41,6 +41,10 @@ TEST(AssemblerErrors, NamesParametersAndValues) {
        "test.mks:3:8: 'x:' names a parameter, but the item above is no built-in element"},
       {"argument the function lacks", "number b\nfunction f\n  in number a\nprogram\n  f\n    b = 1\n",
        "test.mks:6:5: function 'f' has no parameter 'b'"},
+      {"argument without its name", "function f\n  in number a\nprogram\n  f 2\n",
+       "test.mks:4:5: 'f' takes its arguments by name: (NAME VALUE), or NAME = VALUE on a line below"},
+      {"a global under a call", "number b\nfunction f\n  in number a\nprogram\n  f\n    b\n",
+       "test.mks:6:5: 'f' takes its arguments by name"},
       {"declared twice", "number x\ntext x\nprogram\n", "test.mks:2:6: 'x' is already declared at line 1"},
       {"'=' after a built-in", "program\n  wait = 3\n", "test.mks:2:8: only a variable, a list or a function call takes '='"},
       {"unknown attribute", "program\n  wait [colour=3]\n", "test.mks:2:9: unknown attribute 'colour'"},
@@ -165,6 +169,7 @@ TEST(AssemblerErrors, RandomlyDamagedSourceIsReportedSafely) {
   std::mt19937 rng(99);
   static const char kNoise[] = "()[]=:,\"`#@.-0123456789abcxyz \n\t\\";
   for (const auto& e : std::filesystem::directory_iterator(std::string(MOKEL_SOURCE_DIR) + "/examples")) {
+    if (!e.is_regular_file() || e.path().extension() != ".mks") continue;  // media beside the sources
     std::ifstream in(e.path());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (int trial = 0; trial < 200; ++trial) {

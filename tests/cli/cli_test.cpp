@@ -251,10 +251,13 @@ TEST_F(CliTest, SourceErrorsArePositionedAndNothingIsWritten) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(CliTest, TheDemoRunsWithNoArguments) {
-  Result r = run(mokel_bin() + " </dev/null");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.out.empty());
+// Without a display the demo runs headless; it draws and writes nothing, and with no key
+// pressed it ends by itself (demo_test.cpp looks at what it draws).
+TEST_F(CliTest, TheDemoRunsWithNoArgumentsAndEndsByItself) {
+  Result r = run("timeout 60 " + mokel_bin() + " </dev/null");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
 }
 
 // An executable with a program attached is that program: every argument is the program's own,

@@ -205,6 +205,7 @@ TEST_F(WindowItems, ADisabledEditFieldIsReadOnlyAndKeepsItsText) {
   const int32_t e = shown(kItemEdit);
   act(WidgetAction::Kind::Type, e, 0, "Honza");
   EXPECT_EQ(text_of(e), "Honza");
+  EXPECT_TRUE(event_of(e));
   select_item(e);
   set_item_flag(ItemFlag::Disabled, false, true);
   EXPECT_TRUE(item_flag(ItemFlag::Disabled));
@@ -219,7 +220,7 @@ TEST_F(WindowItems, ADisabledEditFieldIsReadOnlyAndKeepsItsText) {
   select_item(e);
   set_item_flag(ItemFlag::Disabled, false, false);
   focus_item(e);
-  for (int32_t c : {'!', 8, 8, 'a'}) p_->post_message(Message{MessageKind::Char, 0, c});
+  for (int32_t c : {int32_t{'!'}, 8, 8, int32_t{'a'}}) p_->post_message(Message{MessageKind::Char, 0, c});
   deliver();
   EXPECT_EQ(text_of(e), "Honza");
   EXPECT_TRUE(event_of(e));
@@ -307,9 +308,9 @@ TEST_F(WindowItems, EnterPressesTheDefaultButtonAndEscClosesTheWindow) {
   EXPECT_TRUE(event_of(ok));
   // Esc in the main window showing items closes the main window.
   const std::vector<Message> rest = key(kEscape);
-  ASSERT_EQ(rest.size(), 2u);
-  EXPECT_EQ(rest[0].kind, MessageKind::Close);
-  EXPECT_EQ(rest[0].window, 0);
+  ASSERT_EQ(rest.size(), 2u);  // the key-up, then the close
+  EXPECT_EQ(rest[1].kind, MessageKind::Close);
+  EXPECT_EQ(rest[1].window, 0);
 }
 
 TEST_F(WindowItems, EscClosesAnOwnedWindowWithItsCloseBox) {
@@ -363,8 +364,6 @@ TEST_F(WindowItems, ChecksAndThirdStates) {
   set_item_flag(ItemFlag::Checked, false, true);  // a label takes no check
   EXPECT_FALSE(item_flag(ItemFlag::Checked));
 }
-
-}  // namespace
 
 }  // namespace
 }  // namespace mokel

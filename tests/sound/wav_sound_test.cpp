@@ -21,7 +21,7 @@ void tag(std::vector<uint8_t>& b, const char* t) {
   for (int k = 0; k < 4; k++) b.push_back(static_cast<uint8_t>(t[k]));
 }
 
-struct WavSpec {
+struct WavShape {
   uint32_t fmt_size = 16;
   uint16_t format = 1, channels = 1, bits = 8;
   int32_t rate = 22050;
@@ -30,7 +30,7 @@ struct WavSpec {
   int64_t data_size = -1;                                             // -1: the true size
 };
 
-std::vector<uint8_t> wav(const WavSpec& w) {
+std::vector<uint8_t> wav(const WavShape& w) {
   std::vector<uint8_t> b;
   tag(b, "RIFF");
   put(b, 0, 4);
@@ -60,19 +60,19 @@ TEST(WavSound, ReadsTheFormsAndChunksItMeets) {
   const std::vector<uint8_t> samples = {1, 2, 3, 4, 5};
   struct Case {
     const char* what;
-    WavSpec spec;
+    WavShape shape;
     int32_t rate, channels, bits;
   };
-  WavSpec plain;
+  WavShape plain;
   plain.chunks = {{"data", samples}};
-  WavSpec long_fmt = plain;
+  WavShape long_fmt = plain;
   long_fmt.fmt_size = 18;
   long_fmt.channels = 2;
   long_fmt.bits = 16;
   long_fmt.rate = 44100;
-  WavSpec list_first = plain;
+  WavShape list_first = plain;
   list_first.chunks = {{"LIST", {9, 9, 9}}, {"data", samples}};  // odd: no pad byte follows
-  WavSpec odd_forms = plain;
+  WavShape odd_forms = plain;
   odd_forms.channels = 5;  // anything but 2 is mono, anything but 16 bits is 8
   odd_forms.bits = 24;
   odd_forms.rate = -8000;  // not positive: 22050
@@ -84,7 +84,7 @@ TEST(WavSound, ReadsTheFormsAndChunksItMeets) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> file = {0xAA, 0xBB};  // the sound starts at the read position
-    const std::vector<uint8_t> w = wav(c.spec);
+    const std::vector<uint8_t> w = wav(c.shape);
     file.insert(file.end(), w.begin(), w.end());
     file.push_back(0xCC);
     SpanWavSource src(file, 2);
@@ -100,10 +100,10 @@ TEST(WavSound, ReadsTheFormsAndChunksItMeets) {
 }
 
 TEST(WavSound, RefusesBadHeadsAndKeepsThePosition) {
-  WavSpec good;
+  WavShape good;
   good.chunks = {{"data", {1, 2}}};
   auto with = [&](auto change) {
-    WavSpec w = good;
+    WavShape w = good;
     change(w);
     return wav(w);
   };
@@ -115,20 +115,20 @@ TEST(WavSound, RefusesBadHeadsAndKeepsThePosition) {
     const char* what;
     std::vector<uint8_t> file;
   } cases[] = {
-      {"float samples", with([](WavSpec& w) { w.format = 3; })},
+      {"float samples", with([](WavShape& w) { w.format = 3; })},
       {"no RIFF", no_riff},
       {"no WAVE", no_wave},
-      {"fmt chunk of 14 bytes", with([](WavSpec& w) { w.fmt_size = 14; })},
-      {"fmt chunk of 101 bytes", with([](WavSpec& w) { w.fmt_size = 101; })},
-      {"RIFF size 35", with([](WavSpec& w) { w.riff_size = 35; })},
-      {"RIFF size above 700000000", with([](WavSpec& w) { w.riff_size = 700000001; })},
-      {"RIFF size negative", with([](WavSpec& w) { w.riff_size = 0x80000000; })},
-      {"no data chunk", with([](WavSpec& w) { w.chunks = {{"LIST", {1, 2, 3, 4}}}; })},
-      {"chunk length with the top bit", with([](WavSpec& w) {
+      {"fmt chunk of 14 bytes", with([](WavShape& w) { w.fmt_size = 14; })},
+      {"fmt chunk of 101 bytes", with([](WavShape& w) { w.fmt_size = 101; })},
+      {"RIFF size 35", with([](WavShape& w) { w.riff_size = 35; })},
+      {"RIFF size above 700000000", with([](WavShape& w) { w.riff_size = 700000001; })},
+      {"RIFF size negative", with([](WavShape& w) { w.riff_size = 0x80000000; })},
+      {"no data chunk", with([](WavShape& w) { w.chunks = {{"LIST", {1, 2, 3, 4}}}; })},
+      {"chunk length with the top bit", with([](WavShape& w) {
          w.chunks = {{"data", {1}}};
          w.data_size = 0x80000001;
        })},
-      {"RIFF end before the data chunk", with([](WavSpec& w) {
+      {"RIFF end before the data chunk", with([](WavShape& w) {
          w.chunks = {{"LIST", {1, 2, 3, 4}}, {"data", {1}}};
          w.riff_size = 36 + 4;  // ends right behind the LIST chunk
        })},
@@ -147,7 +147,7 @@ TEST(WavSound, RefusesBadHeadsAndKeepsThePosition) {
 // A file cut anywhere, or with a data chunk that claims more than there is, never makes the
 // reader read outside it or allocate for bytes that are not there.
 TEST(WavSound, CutFilesAndLyingSizesReadOnlyWhatIsThere) {
-  WavSpec w;
+  WavShape w;
   w.chunks = {{"LIST", {7, 7, 7}}, {"data", {10, 20, 30, 40, 50, 60}}};
   const std::vector<uint8_t> whole = wav(w);
   const size_t data_at = whole.size() - 6;
@@ -164,7 +164,7 @@ TEST(WavSound, CutFilesAndLyingSizesReadOnlyWhatIsThere) {
     EXPECT_EQ(bytes_of(s), std::vector<uint8_t>(whole.begin() + data_at, whole.begin() + n)) << n;
   }
 
-  WavSpec liar;
+  WavShape liar;
   liar.chunks = {{"data", {1, 2, 3}}};
   liar.data_size = 699999999;
   liar.riff_size = 699999999;

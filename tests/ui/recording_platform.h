@@ -52,6 +52,8 @@ struct Recorder : platform::Backend, platform::NullDisplay, platform::Console, p
   }
   void console_close() override {}
   std::string console_write_error() override { return {}; }
+  std::vector<std::string> titles;
+  void console_title(std::string_view title) override { titles.emplace_back(title); }
 
   void show_main_window(bool visible) override { shown.push_back(visible); }
   void set_caption(std::string_view text) override { captions.emplace_back(text); }
@@ -62,7 +64,16 @@ struct Recorder : platform::Backend, platform::NullDisplay, platform::Console, p
     boxes.push_back({std::string(caption), std::string(text), buttons, icon, default_button});
     return answer;
   }
-  bool input_dialog(std::string_view, std::string_view, std::string&) override { return false; }
+  std::vector<platform::InputDialogTexts> dialogs;
+  std::vector<std::string> dialog_start_texts;
+  bool dialog_ok = true;          // the input dialog's OK (else Storno) ...
+  std::string dialog_typed;       // ... after the user typed this
+  bool input_dialog(const platform::InputDialogTexts& texts, std::string& text) override {
+    dialogs.push_back(texts);
+    dialog_start_texts.push_back(text);
+    text = dialog_typed;  // what is in the field when a button is pressed
+    return dialog_ok;
+  }
 };
 
 }  // namespace mokel

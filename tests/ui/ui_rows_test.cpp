@@ -90,5 +90,37 @@ TEST_F(UiRows, MessageBoxAsFunctionAndCommand) {
   EXPECT_EQ(rec->boxes[1].caption, "");
 }
 
+// The five texts are shown as given; OK gives the edited text, Storno the empty text even
+// after the user typed.
+TEST_F(UiRows, InputDialogGivesTheEditedTextOrNothing) {
+  const Node dialog = item("input_dialog", {param("input_dialog_text", {text("nikdo")}), param("dialog_caption", {text("Jméno")}),
+                                            param("input_dialog_line2", {text("druhý")})});
+  rec->dialog_typed = "Honza";
+  EXPECT_EQ(eval_text(dialog), "Honza");
+  ASSERT_EQ(rec->dialogs.size(), 1u);
+  EXPECT_EQ(rec->dialogs[0].caption, "Jméno");
+  EXPECT_EQ(rec->dialogs[0].line1, "");
+  EXPECT_EQ(rec->dialogs[0].line2, "druhý");
+  EXPECT_EQ(rec->dialog_start_texts[0], "nikdo");
+  rec->dialog_ok = false;
+  EXPECT_EQ(eval_text(dialog), "");
+  EXPECT_EQ(eval_text(item("input_dialog")), "");  // every parameter may be missing
+  EXPECT_EQ(rec->dialog_start_texts.back(), "");
+}
+
+// In console mode the caption is the console's title, at once and at every change.
+TEST_F(UiRows, TheCaptionIsTheConsoleTitleInConsoleMode) {
+  run_commands({item("caption_text", {text("Hra\rdruhý")})});
+  EXPECT_TRUE(rec->titles.empty());
+  run_commands({console_on()});
+  ASSERT_EQ(rec->titles.size(), 1u);
+  EXPECT_EQ(rec->titles[0], "Hra");
+  run_commands({item("caption_text", {text("Konec")})});
+  EXPECT_EQ(rec->titles.back(), "Konec");
+  EXPECT_EQ(rec->captions.back(), "Konec");
+  run_commands({console_on(), item("caption_text", {text("Okno")})});  // off again: the window's only
+  EXPECT_EQ(rec->titles.back(), "Konec");
+}
+
 }  // namespace
 }  // namespace mokel::test

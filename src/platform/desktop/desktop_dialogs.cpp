@@ -71,11 +71,15 @@ Answer DesktopPlatform::message_box(std::string_view caption, std::string_view t
   return Answer::Cancel;  // closed without a button
 }
 
-bool DesktopPlatform::input_dialog(std::string_view caption, std::string_view prompt, std::string& text) {
+// The three lines stand one below the other above the edit field, as the runtime's own
+// dialog shows them; the buttons are OK and Storno.
+bool DesktopPlatform::input_dialog(const InputDialogTexts& texts, std::string& text) {
   QWidget* parent = window_ && window_->isVisible() ? window_.get() : nullptr;
   QInputDialog dialog(parent);
-  dialog.setWindowTitle(from_cp1250(caption));
-  dialog.setLabelText(from_cp1250(prompt));
+  dialog.setWindowTitle(from_cp1250(texts.caption));
+  dialog.setLabelText(from_cp1250(texts.line1 + "\n" + texts.line2 + "\n" + texts.line3));
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Storno"));
   dialog.setTextValue(from_cp1250(text));
   if (dialog.exec() != QDialog::Accepted) return false;
   text = utf8_to_cp1250(dialog.textValue().toStdString());

@@ -44,24 +44,28 @@ Rect to_rect(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + 
 
 DesktopPlatform::DesktopPlatform(DesktopOptions options) : options_(options), own_app_(make_application()) {
   locks_ = std::make_unique<desktop::LockKeys>();
+  widgets_ = std::make_unique<desktop::QtWidgets>([this](const Message& m) { queue_.push_back(m); },
+                                                  [this]() -> QWidget* { return window_.get(); });
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, [this] { on_timer(); });
 }
 
 DesktopPlatform::~DesktopPlatform() {
   timer_.stop();
+  widgets_.reset();
   window_.reset();
 }
 
 Parts DesktopPlatform::parts() {
   Parts p;
   p.display = this;
-  p.widgets = &stdio_;
+  p.widgets = widgets_.get();
   p.dialogs = this;
+  p.wave_output = &wave_;
   p.files = this;
   p.host = this;
   p.console = &stdio_;
-  return p;  // no wave output, sequencer or CD device yet: the inert parts
+  return p;  // no sequencer or CD device yet: the inert parts
 }
 
 int32_t DesktopPlatform::screen_width() { return screen_geometry(false).width(); }
@@ -183,12 +187,15 @@ void DesktopPlatform::set_client_size(int32_t w, int32_t h) {
 }
 
 Rect DesktopPlatform::window_rect(int32_t window) {
-  if (window != 0) return stdio_.window_rect(window);
+  if (window != 0) return widgets_->widget_rect(window);
   return window_ ? to_rect(window_->frameGeometry()) : Rect{};
 }
 
 void DesktopPlatform::move_window(int32_t window, int32_t left, int32_t top) {
-  if (window != 0) return stdio_.move_window(window, left, top);
+  if (window != 0) {
+    const Rect r = widgets_->widget_rect(window);
+    return widgets_->set_widget_rect(window, {left, top, left + r.right - r.left, top + r.bottom - r.top});
+  }
   if (window_) window_->move(left, top);
 }
 

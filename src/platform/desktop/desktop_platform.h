@@ -1,5 +1,5 @@
 // The desktop backend: the main window and its input on Qt Widgets, real time, dialogs on the
-// screen, joysticks through SDL, and the console on the standard streams.
+// screen, joysticks and the wave output through SDL, and the console on the standard streams.
 //
 // Everything runs on the main thread, where Qt keeps its windows and its event loop. The
 // toolkit's events become the runtime's messages in a queue of this backend; waiting for a
@@ -7,8 +7,8 @@
 // that queues at most one timer message at a time, as a window system's timer does.
 //
 // The console is the headless backend's (standard input, output and error, code page 1250
-// converted to UTF-8), and so are the window items' model for now; both are shared with it,
-// not copied, so a program prints the same in either backend.
+// converted to UTF-8), shared with it, not copied, so a program prints the same in either
+// backend. The window items are Qt widgets (qt_widgets.h).
 #pragma once
 
 #include <QTimer>
@@ -21,10 +21,13 @@
 #include "platform/desktop/joysticks.h"
 #include "platform/desktop/lock_keys.h"
 #include "platform/desktop/main_window.h"
+#include "platform/desktop/qt_widgets.h"
+#include "platform/desktop/sdl_wave_output.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/posix_files.h"
+#include "platform/headless/posix_system.h"
 #include "platform/host.h"
 
 class QApplication;
@@ -46,6 +49,11 @@ class DesktopPlatform : public Backend, public Display, public Dialogs, public H
   LocalTime local_time() override;
   int64_t clock_ms() override;
   std::string own_executable_path() override { return stdio_.own_executable_path(); }
+  // The system clock (needs the privilege to set it) and real programs (posix_system.h).
+  bool set_local_time(const LocalTime& t) override { return posix_set_clock(t); }
+  bool start_program(const ProgramStart& start, int32_t& exit_code) override {
+    return posix_start_program(start, exit_code);
+  }
   bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) override {
     return stdio_.read_whole_file(path, out, error);
   }
@@ -86,10 +94,12 @@ class DesktopPlatform : public Backend, public Display, public Dialogs, public H
   // Dialogs: modal boxes over the main window.
   Answer message_box(std::string_view caption, std::string_view text, Buttons buttons, BoxIcon icon,
                      int32_t default_button = 1) override;
-  bool input_dialog(std::string_view caption, std::string_view prompt, std::string& text) override;
+  bool input_dialog(const InputDialogTexts& texts, std::string& text) override;
 
   // Test access.
   desktop::MainWindow* main_window() { return window_.get(); }
+  desktop::SdlWaveOutput& wave() { return wave_; }
+  desktop::QtWidgets& widgets() { return *widgets_; }
   int64_t ticks() const { return ticks_; }
   size_t queued() const { return queue_.size(); }
 
@@ -99,10 +109,12 @@ class DesktopPlatform : public Backend, public Display, public Dialogs, public H
 
   DesktopOptions options_;
   std::unique_ptr<QApplication> own_app_;
-  HeadlessPlatform stdio_;  // console streams and the window items' model
+  HeadlessPlatform stdio_;  // console streams
   std::unique_ptr<desktop::LockKeys> locks_;
   desktop::Joysticks joysticks_;
+  desktop::SdlWaveOutput wave_;  // after joysticks_: it leaves SDL before their SDL_Quit
   std::unique_ptr<desktop::MainWindow> window_;
+  std::unique_ptr<desktop::QtWidgets> widgets_;  // after window_: its widgets go first
   std::deque<Message> queue_;
   QTimer timer_;
   int32_t timer_id_ = 0;

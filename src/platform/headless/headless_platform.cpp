@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <span>
 
+#include <unistd.h>
+
 #include "base/file_bytes.h"
 #include "base/runtime_error.h"
 #include "platform/civil_time.h"
 #include "platform/headless/frame_png.h"
+#include "platform/headless/posix_system.h"
 #include "text/codepage.h"
 
 namespace mokel::platform {
@@ -39,6 +42,15 @@ bool HeadlessPlatform::read_whole_file(const std::string& path, std::vector<uint
 }
 
 LocalTime HeadlessPlatform::local_time() { return local_time_from_ms(start_local_ms_ + virtual_ms_); }
+
+bool HeadlessPlatform::set_local_time(const LocalTime& t) {
+  start_local_ms_ = ms_from_local_time(t) - virtual_ms_;
+  return true;
+}
+
+bool HeadlessPlatform::start_program(const ProgramStart& start, int32_t& exit_code) {
+  return posix_start_program(start, exit_code);
+}
 
 // The next timer message, moving virtual time on by one period. After max_ticks the main
 // window is asked to close instead, so a bounded run ends the way a user closing it would.
@@ -172,44 +184,6 @@ void HeadlessPlatform::end_frame() {
 }
 
 namespace {
-// The answer of the default button: the n-th (1-based) button of the set, the first when n is
-// out of range.
-Answer default_answer(Buttons buttons, int32_t n) {
-  static const Answer ok[] = {Answer::Ok};
-  static const Answer ok_cancel[] = {Answer::Ok, Answer::Cancel};
-  static const Answer yes_no[] = {Answer::Yes, Answer::No};
-  static const Answer yes_no_cancel[] = {Answer::Yes, Answer::No, Answer::Cancel};
-  static const Answer retry_cancel[] = {Answer::Retry, Answer::Cancel};
-  static const Answer abort_retry_ignore[] = {Answer::Abort, Answer::Retry, Answer::Ignore};
-  std::span<const Answer> set = ok;
-  switch (buttons) {
-    case Buttons::Ok: set = ok; break;
-    case Buttons::OkCancel: set = ok_cancel; break;
-    case Buttons::YesNo: set = yes_no; break;
-    case Buttons::YesNoCancel: set = yes_no_cancel; break;
-    case Buttons::RetryCancel: set = retry_cancel; break;
-    case Buttons::AbortRetryIgnore: set = abort_retry_ignore; break;
-  }
-  return (n >= 1 && n <= static_cast<int32_t>(set.size())) ? set[n - 1] : set[0];
-}
-}  // namespace
-
-Answer HeadlessPlatform::message_box(std::string_view caption, std::string_view text, Buttons buttons,
-                                     BoxIcon, int32_t default_button) {
-  std::string out = "[" + cp1250_to_utf8(caption) + "] " + cp1250_to_utf8(text);
-  if (out.empty() || out.back() != '\n') out += '\n';
-  std::fflush(stdout);
-  std::fwrite(out.data(), 1, out.size(), stderr);
-  std::fflush(stderr);
-  return default_answer(buttons, default_button);
-}
-
-bool HeadlessPlatform::input_dialog(std::string_view caption, std::string_view prompt, std::string&) {
-  message_box(caption, prompt, Buttons::OkCancel, BoxIcon::Question);
-  return false;
-}
-
-namespace {
 // Standard output is buffered: a failure may show only when the buffer is written out.
 std::string flush_error(std::FILE* f) {
   errno = 0;
@@ -236,6 +210,18 @@ std::string HeadlessPlatform::console_write_error() {
 }
 
 void HeadlessPlatform::console_close() { console_write_error(); }
+
+void HeadlessPlatform::console_title(std::string_view title) {
+  console_title_ = title;
+  if (::isatty(STDOUT_FILENO) != 1) return;
+  // Control characters of the title would be the terminal's commands: they become blanks.
+  std::string shown(title);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  const std::string osc = "\033]2;" + cp1250_to_utf8(shown) + "\007";
+  std::fwrite(osc.data(), 1, osc.size(), stdout);
+  std::fflush(stdout);
+}
 
 // Reads up to a line break or until max_bytes characters are taken, whichever comes first,
 // so that endless input without a line break still gives a line. The characters are counted

@@ -66,6 +66,10 @@ class HeadlessPlatform : public Backend, public Display, public HeadlessWidgets,
   LocalTime local_time() override;
   int64_t clock_ms() override { return virtual_ms_; }
   std::string own_executable_path() override;
+  // The virtual clock moves to t; time goes on from there.
+  bool set_local_time(const LocalTime& t) override;
+  // Real programs, started as on the host (posix_system.h).
+  bool start_program(const ProgramStart& start, int32_t& exit_code) override;
 
   bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) override;
 
@@ -101,13 +105,17 @@ class HeadlessPlatform : public Backend, public Display, public HeadlessWidgets,
 
   Answer message_box(std::string_view caption, std::string_view text, Buttons buttons,
                      BoxIcon icon, int32_t default_button = 1) override;
-  bool input_dialog(std::string_view caption, std::string_view prompt, std::string& text) override;
+  // Both are answered by the input script's dialog answers, else by their defaults
+  // (headless_dialogs.cpp).
+  bool input_dialog(const InputDialogTexts& texts, std::string& text) override;
 
   bool console_open() override { return true; }
   void console_close() override;
   void console_write(std::string_view text, bool to_error) override;
   bool console_read_line(std::string& line, int32_t max_bytes) override;
   std::string console_write_error() override;
+  // Kept; on a terminal it also becomes the terminal's title.
+  void console_title(std::string_view title) override;
 
   // No audio device: blocks are taken at once and count as played one tick later.
   // The wave device plays in virtual time: a block is taken when it is written and is done
@@ -128,6 +136,7 @@ class HeadlessPlatform : public Backend, public Display, public HeadlessWidgets,
   int64_t ticks() const { return ticks_; }
   const std::string& caption() const { return caption_; }
   const std::string& status_text() const { return status_; }
+  const std::string& console_title_text() const { return console_title_; }
 
  private:
   Message next_tick();
@@ -148,7 +157,7 @@ class HeadlessPlatform : public Backend, public Display, public HeadlessWidgets,
   bool window_exists_ = false, window_visible_ = false, close_sent_ = false;
   int32_t client_w_ = 0, client_h_ = 0;
   Rect main_rect_;
-  std::string caption_, status_;
+  std::string caption_, status_, console_title_;
   std::map<int32_t, bool> locks_;
   // Wave time is counted in 1/(1000 x rate) seconds, so that virtual milliseconds and
   // frames both convert to it exactly.

@@ -82,11 +82,18 @@ class ScriptParser {
   bool mouse_button(MessageKind kind, std::string_view rest);
   bool no_arguments(std::string_view rest);
   bool widget_action(WidgetAction::Kind kind, std::string_view rest);
+  bool dialog_text(std::string_view rest);
+  bool dialog_button(std::string_view rest);
   bool item_number(std::string_view word, int32_t& out);
   bool typed_text(std::string_view rest, std::string& out);
   // The words of a line up to its end or its comment; false past `max` words.
   bool arguments(std::string_view rest, std::string_view* words, size_t max, size_t& count);
-  void add(const Message& m) { result_.events.push_back({tick_, m, {}}); }
+  void add(const Message& m) {
+    TimedMessage e;
+    e.tick = tick_;
+    e.message = m;
+    result_.events.push_back(std::move(e));
+  }
   Message mouse_message(MessageKind kind, int32_t button) const;
   bool fail(std::string message) {
     result_.error = std::move(message);
@@ -154,6 +161,8 @@ bool ScriptParser::event(std::string_view name, std::string_view rest) {
   if (name == "type") return widget_action(WidgetAction::Kind::Type, rest);
   if (name == "select") return widget_action(WidgetAction::Kind::Select, rest);
   if (name == "check") return widget_action(WidgetAction::Kind::Check, rest);
+  if (name == "answer") return dialog_text(rest);
+  if (name == "button") return dialog_button(rest);
   if (name == "close") {
     if (!no_arguments(rest)) return false;
     add({MessageKind::Close, 0});
@@ -242,7 +251,8 @@ bool ScriptParser::item_number(std::string_view word, int32_t& out) {
 // click ITEM, select ITEM ROW, check ITEM 0|1, and type ITEM TEXT, whose text is the rest of
 // the line after the one blank that follows ITEM (blanks and '#' included; none: empty).
 bool ScriptParser::widget_action(WidgetAction::Kind kind, std::string_view rest) {
-  TimedMessage e{tick_, {}, {}};
+  TimedMessage e;
+  e.tick = tick_;
   WidgetAction& a = e.action;
   a.kind = kind;
   if (kind == WidgetAction::Kind::Type) {
@@ -268,6 +278,32 @@ bool ScriptParser::widget_action(WidgetAction::Kind kind, std::string_view rest)
       return fail("check needs 0 or 1" + (n == 2 ? ", found " + quoted(words[1]) : std::string()));
     a.value = words[1] == "1" ? 1 : 0;
   }
+  result_.events.push_back(std::move(e));
+  return true;
+}
+
+// answer TEXT: the rest of the line after the one blank that follows `answer`, blanks and
+// '#' included; nothing after it answers with the empty text.
+bool ScriptParser::dialog_text(std::string_view rest) {
+  TimedMessage e{tick_, {}, {}, {}};
+  e.answer.kind = DialogAnswer::Kind::Text;
+  if (!rest.empty()) rest.remove_prefix(1);
+  if (!typed_text(rest, e.answer.text)) return false;
+  result_.events.push_back(std::move(e));
+  return true;
+}
+
+// button N: the N-th button of the box, 1 .. 3 (no box has more).
+bool ScriptParser::dialog_button(std::string_view rest) {
+  std::string_view words[1];
+  size_t n = 0;
+  if (!arguments(rest, words, 1, n)) return false;
+  int64_t button = 0;
+  if (n == 0) return fail("a button number 1..3 must follow the event");
+  if (!parse_int(words[0], 1, 3, button)) return fail("bad button number " + quoted(words[0]) + " (1..3)");
+  TimedMessage e{tick_, {}, {}, {}};
+  e.answer.kind = DialogAnswer::Kind::Button;
+  e.answer.button = static_cast<int32_t>(button);
   result_.events.push_back(std::move(e));
   return true;
 }
@@ -331,10 +367,26 @@ int32_t InputScript::take_due(int64_t ticks_run, std::deque<Message>& out) {
   int32_t n = 0;
   while (next_ < events_.size() && events_[next_].tick <= ticks_run &&
          events_[next_].action.kind == WidgetAction::Kind::None) {
-    out.push_back(events_[next_++].message);
+    TimedMessage& e = events_[next_++];
+    if (e.answer.kind != DialogAnswer::Kind::None) {
+      answers_.push_back(std::move(e.answer));
+      continue;
+    }
+    out.push_back(e.message);
     n++;
   }
   return n;
+}
+
+bool InputScript::take_answer(int64_t ticks_run, bool input_dialog, std::deque<Message>& due, DialogAnswer& out) {
+  take_due(ticks_run, due);
+  for (auto it = answers_.begin(); it != answers_.end(); ++it) {
+    if (!input_dialog && it->kind != DialogAnswer::Kind::Button) continue;
+    out = std::move(*it);
+    answers_.erase(it);
+    return true;
+  }
+  return false;
 }
 
 bool InputScript::take_action(int64_t ticks_run, WidgetAction& out) {

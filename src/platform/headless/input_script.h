@@ -27,10 +27,21 @@ struct WidgetAction {
   std::string text;   // Type: code page 1250
 };
 
+// The user's answer to a dialog, written in a script as `answer TEXT` or `button N`
+// (docs/headless.md, "Dialogs"). Answers are kept, in script order, for the dialogs the
+// program opens next.
+struct DialogAnswer {
+  enum class Kind : uint8_t { None, Text, Button };
+  Kind kind = Kind::None;
+  std::string text;    // Text: what is typed into the input dialog, code page 1250
+  int32_t button = 0;  // Button: the 1-based button pressed
+};
+
 struct TimedMessage {
   int64_t tick = 0;  // the number of ticks that have run when the message arrives
   Message message;
   WidgetAction action;  // Kind::None: the event is `message`
+  DialogAnswer answer;  // Kind::None: not a dialog answer
 };
 
 struct InputScriptResult {
@@ -58,10 +69,16 @@ class InputScript {
   bool take_action(int64_t ticks_run, WidgetAction& out);
   // Every event has been handed out.
   bool done() const { return next_ >= events_.size(); }
+  // The answer for a dialog the program opens now, after taking the events due (their
+  // messages go to `due`): for the input dialog the first answer kept, for a message box the
+  // first `button` answer (text answers stay for the next input dialog). False: none is kept,
+  // the dialog takes its default.
+  bool take_answer(int64_t ticks_run, bool input_dialog, std::deque<Message>& due, DialogAnswer& out);
 
  private:
   std::vector<TimedMessage> events_;
   size_t next_ = 0;
+  std::deque<DialogAnswer> answers_;  // due, waiting for their dialogs
 };
 
 // Reads and parses the script file `path`. On failure returns false with `error` set to

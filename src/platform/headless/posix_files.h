@@ -24,6 +24,13 @@ class PosixFiles : public Files {
   bool copy_file(const std::string& from, const std::string& to) override;
   bool move_file(const std::string& from, const std::string& to) override;
   std::string current_folder() override;
+
+  // Attributes, times and disks (posix_system.cpp).
+  bool file_info(const std::string& path, FileInfo& out) override;
+  bool set_file_attributes(const std::string& path, uint32_t attributes) override;
+  bool set_file_time(const std::string& path, FileTime which, int64_t time) override;
+  bool disk_info(const std::string& folder, DiskInfo& out) override;
+  std::string resolved_path(const std::string& path) override;
 };
 
 }  // namespace mokel::platform

@@ -25,6 +25,7 @@ class QtEnvironment : public ::testing::Environment {
       setenv("XDG_RUNTIME_DIR", dir, 1);
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // sound goes nowhere, at the device's pace
     static int argc = 1;
     static char name[] = "desktop-tests";
     static char* argv[] = {name, nullptr};

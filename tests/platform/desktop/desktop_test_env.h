@@ -1,5 +1,6 @@
 // The Qt application every desktop test shares, made once per test binary under a private
-// runtime folder (0700, as Qt wants it), and helpers to let the event loop run.
+// runtime folder (0700, as Qt wants it) with sound on SDL's dummy audio driver, and helpers to
+// let the event loop run.
 #pragma once
 
 #include <QApplication>

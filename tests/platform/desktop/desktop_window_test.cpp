@@ -403,7 +403,7 @@ TEST_F(DesktopWindow, TheInputDialogGivesTheTextOrCancel) {
       accept ? dialog->accept() : dialog->reject();
     });
     std::string text = "jm\xE9no";
-    EXPECT_EQ(p_->input_dialog("Dotaz", "Jak se jmenuje\xB9?", text), accept);
+    EXPECT_EQ(p_->input_dialog({"Dotaz", "Jak se jmenuje\xB9?", "", ""}, text), accept);
     if (accept) {
       EXPECT_EQ(text, "\xF8" "eka");
     }
