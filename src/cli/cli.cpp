@@ -23,6 +23,7 @@
 #include "core/runtime.h"
 #include "image/image_source.h"
 #include "platform/desktop/desktop.h"
+#include "platform/fluidsynth/fluidsynth_renderer.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/host.h"
 
@@ -206,6 +207,8 @@ bool number_value(const Option& o, int64_t max, int64_t& out, std::string& error
 // only one so far, with its own options), then the runtime takes over and ends the process.
 [[noreturn]] void start(RunRequest request, platform::HeadlessOptions headless = {}) {
   headless.ticks_run = [] { return timing().ticks; };
+  // The music is heard only in a recording; a run without one loads no soundfont.
+  if (!headless.audio_path.empty()) headless.music_renderer = platform::make_fluidsynth_renderer();
   auto backend = std::make_unique<platform::HeadlessPlatform>(headless);
   if (!backend->audio_error().empty()) {
     report(backend->audio_error());

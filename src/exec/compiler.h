@@ -13,6 +13,7 @@
 // compile_all() runs.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -57,7 +58,9 @@ void truncate(int32_t count);
 // The item at index i of the array being built.
 inline ExecItem& exec_item(int32_t i) { return exec_array.items[i]; }
 // The double a number constant item holds.
-double number_constant_of(const ExecItem& item);
+inline double number_constant_of(const ExecItem& item) {
+  return std::bit_cast<double>(uint64_t(uint32_t(item.data)) | (uint64_t(uint32_t(item.param)) << 32));
+}
 // The handler emit_number emits (for code that reads constant items in place).
 long double exec_number_constant();
 

@@ -50,12 +50,6 @@ long double exec_number_constant() {
   return number_constant_of(own_item());
 }
 
-double number_constant_of(const ExecItem& item) {
-  uint64_t bits = uint64_t(uint32_t(item.data)) | (uint64_t(uint32_t(item.param)) << 32);
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
 
 int32_t emit_number(double x) {
   uint64_t bits;

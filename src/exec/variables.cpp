@@ -142,8 +142,8 @@ constexpr int32_t kFuncTextJoin = 285;
 // join's result and must copy all of t on every pass. This handler evaluates the join itself:
 // t is read where its read item stands (same report for a bad slot), the other parts are
 // joined on their own in order, and only then, when nothing else can run any more, the
-// variable lets go of its block if it is the result's only other holder, so the parts are
-// appended in place. The stored text is the same as the general path's.
+// variable lets go of its block if it still holds the result's, so the parts are appended in
+// place when nobody else holds it. The stored text is the same as the general path's.
 // The cursor stands on the join header {data = operands - 1}, then t's read, then the parts.
 template <int32_t (*Locate)()>
 void assign_text_join_self() {
@@ -161,7 +161,7 @@ void assign_text_join_self() {
   TextBuf& texts = text_buf();
   if (!result.empty() && element >= 0 && element < texts.count()) {
     Text& held = texts.get(element);
-    if (held.shares_block_with(result) && result.block()->refcount == 2) held.clear();
+    if (held.shares_block_with(result)) held.clear();  // a further holder still makes append copy
   }
   result.append(tail);
   TextSlots::store(element, std::move(result));

@@ -4,23 +4,12 @@
 #include "files/file_access.h"
 #include "files/file_ops.h"
 #include "files/file_values.h"
+#include "functions/row_makers.h"
 
 namespace mokel {
 namespace {
 
-// Names of files given to an operation are trimmed at both ends.
-Text trimmed_text_operand() {
-  Text t;
-  run_value(t);
-  t.trim_left();
-  t.trim_right();
-  return t;
-}
-Text text_operand() {
-  Text t;
-  run_value(t);
-  return t;
-}
+using namespace rows;  // row makers and the text operands (names of files are trimmed)
 
 // ---- Commands ------------------------------------------------------------------------------
 
@@ -69,19 +58,6 @@ void exec_read_line(Text& out) { read_file_line(out); }
 void exec_read_fixed(Text& out) { read_file_fixed(out); }
 
 // ---- Rows ----------------------------------------------------------------------------------
-
-CompileRow row(int32_t code, Form form, ExprType operand, HandlerRef h) {
-  CompileRow r;
-  r.code = code;
-  r.form = form;
-  r.operand = operand;
-  r.handler = h;
-  return r;
-}
-CompileRow none(int32_t code, HandlerRef h) { return row(code, Form::None, ExprType::Number, h); }
-CompileRow with_number(int32_t code, HandlerRef h) { return row(code, Form::Operand, ExprType::Number, h); }
-CompileRow with_text(int32_t code, HandlerRef h) { return row(code, Form::Operand, ExprType::Text, h); }
-CompileRow with_logic(int32_t code, HandlerRef h) { return row(code, Form::Operand, ExprType::Logic, h); }
 
 using K = FileNumber;
 

@@ -5,6 +5,7 @@
 
 #include "base/runtime_error.h"
 #include "exec/exec.h"
+#include "functions/row_makers.h"
 #include "graphics/palette.h"
 #include "graphics/text_raster.h"
 #include "image/image_format.h"
@@ -197,28 +198,21 @@ constexpr ParamSpec kBackgroundDisp[] = {{P + 388, E::Picture}, num(389, 0), num
                                          num(392, 0),           num(393, kWhole), num(394, kWhole)};
 constexpr ParamSpec kBackgroundShade[] = {{P + 388, E::Picture}, num(389, 0), num(390, 0)};
 
-CompileRow row(int32_t code, HandlerRef h, std::span<const ParamSpec> params) {
-  CompileRow r;
-  r.code = code;
-  r.form = Form::Params;
-  r.handler = h;
-  r.params = params;
-  return r;
-}
+using rows::params;
 
 const CompileRow kRows[] = {
-    row(305, exec_draw_point, kPoint),
-    row(308, exec_draw_line, kLine),
-    row(313, exec_draw_rectangle, kRectangle),
-    row(318, exec_fill_rectangle, kFillRectangle),
-    row(323, exec_flood_fill, kFloodFill),
-    row(326, exec_draw_circle, kCircle),
-    row(330, exec_fill_circle, kFillCircle),
-    row(334, exec_fill_triangle, kTriangle),
-    row(341, exec_draw_ball, kBall),
-    row(367, exec_draw_text, kText),
-    row(387, exec_background_disp, kBackgroundDisp),
-    row(397, exec_background_shade, kBackgroundShade),
+    params(305, exec_draw_point, kPoint),
+    params(308, exec_draw_line, kLine),
+    params(313, exec_draw_rectangle, kRectangle),
+    params(318, exec_fill_rectangle, kFillRectangle),
+    params(323, exec_flood_fill, kFloodFill),
+    params(326, exec_draw_circle, kCircle),
+    params(330, exec_fill_circle, kFillCircle),
+    params(334, exec_fill_triangle, kTriangle),
+    params(341, exec_draw_ball, kBall),
+    params(367, exec_draw_text, kText),
+    params(387, exec_background_disp, kBackgroundDisp),
+    params(397, exec_background_shade, kBackgroundShade),
 };
 
 }  // namespace

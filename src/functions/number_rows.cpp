@@ -10,6 +10,7 @@
 #include "functions/function_rows.h"
 #include "functions/operand_pair.h"
 #include "functions/number_math.h"
+#include "functions/row_makers.h"
 #include "functions/text_ops.h"
 #include "image/image_format.h"
 #include "platform/host.h"
@@ -204,21 +205,9 @@ CompileRow list(int32_t code, HandlerRef many, HandlerRef one) {
   return r;
 }
 CompileRow operand(int32_t code, HandlerRef h, ExprType type = ExprType::Number) {
-  CompileRow r;
-  r.code = code;
-  r.form = Form::Operand;
-  r.operand = type;
-  r.handler = h;
-  return r;
+  return rows::row(code, Form::Operand, type, h);
 }
-CompileRow params(int32_t code, HandlerRef h, std::span<const ParamSpec> p) {
-  CompileRow r;
-  r.code = code;
-  r.form = Form::Params;
-  r.handler = h;
-  r.params = p;
-  return r;
-}
+using rows::params;
 CompileRow plain(int32_t code, HandlerRef h) {
   CompileRow r;
   r.code = code;

@@ -20,7 +20,7 @@ enum OperandKind : int32_t { kOperandConstant = 0, kOperandGlobal = 1, kOperandL
 int32_t simple_operand_kind(const ExecItem& item);
 
 // The value of an operand item of the given kind: the operand handler's read, inline.
-inline double simple_operand_value(const ExecItem& item, int32_t kind) {
+[[gnu::always_inline]] inline double simple_operand_value(const ExecItem& item, int32_t kind) {
   switch (kind) {
     case kOperandConstant: return number_constant_of(item);
     case kOperandGlobal: return NumberSlots::slot(item.data);
@@ -33,7 +33,7 @@ inline double simple_operand_value(const ExecItem& item, int32_t kind) {
 bool compile_operand_pair(int32_t i, const CompileRow& row, CompileFn operand_fn, HandlerRef fused);
 
 // The two operands' values of a fused header (the item before the cursor), stepping over them.
-inline void fused_operands(double& a, double& b) {
+[[gnu::always_inline]] inline void fused_operands(double& a, double& b) {
   const int32_t kinds = exec_cursor[-1].param;
   const ExecItem* operands = exec_cursor;
   exec_cursor += 2;
@@ -60,7 +60,7 @@ void assign_fused_fold() {
 // comparison read in place. `cond` is the comparison's header; running it is stepping past
 // it and reading its operands.
 template <bool (*Rel)(double, double)>
-inline bool fused_condition(ExecItem* cond) {
+[[gnu::always_inline]] inline bool fused_condition(ExecItem* cond) {
   exec_cursor = cond + 1;
   double a, b;
   fused_operands(a, b);

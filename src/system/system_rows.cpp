@@ -3,6 +3,7 @@
 #include "exec/exec.h"
 #include "files/paths.h"
 #include "functions/date_time.h"
+#include "functions/row_makers.h"
 #include "platform/host.h"
 #include "system/directories.h"
 #include "system/disks.h"
@@ -14,18 +15,7 @@ namespace {
 
 using platform::FileTime;
 
-Text text_operand() {
-  Text t;
-  run_value(t);
-  return t;
-}
-// Names given to the folder and existence operations are trimmed at both ends.
-Text trimmed_text_operand() {
-  Text t = text_operand();
-  t.trim_left();
-  t.trim_right();
-  return t;
-}
+using namespace rows;  // row makers and the text operands (names of folders are trimmed)
 
 // ---- Commands ------------------------------------------------------------------------------
 
@@ -68,19 +58,6 @@ void exec_current_dir(Text& out) { current_dir_text(out); }
 void exec_disk_label(Text& out) { disk_label_text(out); }
 
 // ---- Rows ----------------------------------------------------------------------------------
-
-CompileRow row(int32_t code, Form form, ExprType operand, HandlerRef h) {
-  CompileRow r;
-  r.code = code;
-  r.form = form;
-  r.operand = operand;
-  r.handler = h;
-  return r;
-}
-CompileRow none(int32_t code, HandlerRef h) { return row(code, Form::None, ExprType::Number, h); }
-CompileRow with_number(int32_t code, HandlerRef h) { return row(code, Form::Operand, ExprType::Number, h); }
-CompileRow with_text(int32_t code, HandlerRef h) { return row(code, Form::Operand, ExprType::Text, h); }
-CompileRow with_logic(int32_t code, HandlerRef h) { return row(code, Form::Operand, ExprType::Logic, h); }
 
 using namespace platform;  // the attribute bits
 

@@ -3,11 +3,8 @@
 // in the drawn text, the bird flies, and the run ends by itself. Frames are compared by
 // palette index.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,48 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "../support/headless_run.h"
+#include "../support/png_read.h"
+
 namespace mokel {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-struct Png {
-  bool ok = false;
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> pixels;  // top row first
-};
-
-// Reads an indexed PNG without transformations, so the bytes are the palette indexes. Only
-// plain C objects live across the setjmp.
-void read_png_file(const char* path, Png* out) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    out->ok = false;
-    return;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  out->width = png_get_image_width(png, info);
-  out->height = png_get_image_height(png, info);
-  out->pixels.resize(static_cast<size_t>(out->width) * out->height);
-  if (png_get_rowbytes(png, info) == out->width) {
-    for (uint32_t r = 0; r < out->height; r++) png_read_row(png, out->pixels.data() + r * out->width, nullptr);
-    png_read_end(png, nullptr);
-    out->ok = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-}
+using test::PngFile;
+using test::slurp;
 
 // The demo's scene: 10 x 8 fields, the meadow in the bottom five rows, the sky above.
 constexpr uint32_t kW = 320, kH = 256;
@@ -75,7 +40,7 @@ constexpr Area kCoinsArea{8, 216, 100, 229};   // "Coins: N / 5", at (0.25, 6.75
 constexpr Area kSkyArea{0, 160, kW, kH};
 
 struct Frame {
-  Png png;
+  PngFile png;
   int count(const Area& a, uint8_t index) const {
     int n = 0;
     for (uint32_t y = a.y1; y < a.y2; ++y)
@@ -116,13 +81,10 @@ class Demo : public ::testing::Test {
       std::ofstream(dir_ / "input.txt") << script;
       input = " --input '" + (dir_ / "input.txt").string() + "'";
     }
-    const std::string cmd = "timeout 60 '" + std::string(std::getenv("MOKEL_BIN")) + "' run --headless --seed 7" +
-                            input + " --frames '" + (dir_ / frames).string() + "' '" + std::getenv("MOKEL_SOURCE_DIR") +
-                            "/examples/demo.mks' >'" + (dir_ / "out.txt").string() + "' 2>'" +
-                            (dir_ / "err.txt").string() + "'";
-    const int st = std::system(cmd.c_str());
-    err_ = slurp(dir_ / "err.txt");
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    const test::Outcome r = test::run_headless(dir_, "--seed 7" + input + " --frames '" + (dir_ / frames).string() +
+                                                         "' '" + std::getenv("MOKEL_SOURCE_DIR") + "/examples/demo.mks'");
+    err_ = r.err;
+    return r.status;
   }
   std::set<int64_t> ticks(const std::string& frames) {
     std::set<int64_t> t;
@@ -143,7 +105,7 @@ class Demo : public ::testing::Test {
     for (int64_t t : ticks(frames))
       if (t <= tick) last = t;
     Frame f;
-    if (last >= 0) read_png_file((dir_ / frames / name_of(last)).string().c_str(), &f.png);
+    if (last >= 0) f.png = test::read_png(dir_ / frames / name_of(last));
     EXPECT_TRUE(f.png.ok && f.png.width == kW && f.png.height == kH) << frames << " at tick " << tick;
     return f;
   }

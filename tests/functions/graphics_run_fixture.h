@@ -91,29 +91,7 @@ class GraphicsRun : public ::testing::Test {
     return timing().ticks - before;
   }
 
-  Icon eval_icon(const Node& n) {
-    Icon out;
-    if (!compile_tree(ExprType::Icon, n)) {
-      ADD_FAILURE() << "does not compile";
-      return out;
-    }
-    exec_cursor = exec_array.items;
-    run_value(out);
-    EXPECT_EQ(exec_cursor, exec_array.items + exec_array.count);
-    return out;
-  }
-  template <class V>
-  V eval_value(ExprType t, const Node& n) {
-    V out;
-    if (!compile_tree(t, n)) {
-      ADD_FAILURE() << "does not compile";
-      return out;
-    }
-    exec_cursor = exec_array.items;
-    run_value(out);
-    EXPECT_EQ(exec_cursor, exec_array.items + exec_array.count);
-    return out;
-  }
+  Icon eval_icon(const Node& n) { return eval_value<Icon>(ExprType::Icon, n); }
 
   // Composes a frame, so that no block is dirty any more.
   void settle() { compose_and_present(); }

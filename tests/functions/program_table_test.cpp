@@ -3,34 +3,15 @@
 // expression in source form; the program prints every result on a line of its own.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/console_run.h"
 #include "asm/assembler.h"
-#include "core/runtime.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/null_parts.h"
 
 namespace mokel {
 namespace {
-
-// Keeps what the program writes to the console; every other part is the headless backend's.
-struct ConsoleCapture : platform::Backend, platform::NullConsole {
-  platform::HeadlessPlatform headless;
-  std::string out;
-  const char* name() const override { return "console capture"; }
-  platform::Parts parts() override {
-    platform::Parts p = headless.parts();
-    p.console = this;
-    return p;
-  }
-  bool console_open() override { return true; }
-  void console_write(std::string_view text, bool to_error) override {
-    if (!to_error) out.append(text);
-  }
-};
 
 enum class Kind { Number, Logic, Text };
 
@@ -64,24 +45,7 @@ std::vector<std::string> run_lines(const std::string& source, std::vector<std::s
     ADD_FAILURE() << image.diagnostics;
     return {};
   }
-  auto capture = std::make_unique<ConsoleCapture>();
-  ConsoleCapture* console = capture.get();
-  platform::install(std::move(capture));
-  RunRequest request;
-  request.image = std::move(image.image);
-  request.program_path = "prog.exe";
-  request.args = std::move(args);
-  request.seed = 1;
-  run_program(request);
-  std::vector<std::string> lines;
-  std::istringstream in(console->out);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  reset_runtime_state();
-  platform::install(nullptr);
-  return lines;
+  return test::run_console_lines(std::move(image.image), "prog.exe", {}, std::move(args));
 }
 
 void expect_table(const std::vector<Case>& cases, std::vector<std::string> args = {}) {

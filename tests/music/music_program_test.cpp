@@ -13,31 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "../support/console_run.h"
 #include "asm/assembler.h"
 #include "cd_fixture.h"
 #include "core/runtime.h"
 #include "midi_builder.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/null_parts.h"
 
 namespace mokel::test {
 namespace {
-
-struct ConsoleCapture : platform::Backend, platform::NullConsole {
-  platform::HeadlessPlatform headless;
-  std::string out;
-  explicit ConsoleCapture(platform::HeadlessOptions o) : headless(std::move(o)) {}
-  const char* name() const override { return "console capture"; }
-  platform::Parts parts() override {
-    platform::Parts p = headless.parts();
-    p.console = this;
-    return p;
-  }
-  bool console_open() override { return true; }
-  void console_write(std::string_view text, bool to_error) override {
-    if (!to_error) out.append(text);
-  }
-};
 
 // `show EXPR` prints a number, `flag EXPR` a logic value.
 const char* kProbes = R"(
@@ -79,23 +63,7 @@ std::vector<std::string> run(const std::string& globals, const std::string& body
     ADD_FAILURE() << image.diagnostics << "\n" << source;
     return {};
   }
-  auto capture = std::make_unique<ConsoleCapture>(std::move(options));
-  ConsoleCapture* console = capture.get();
-  platform::install(std::move(capture));
-  RunRequest request;
-  request.image = std::move(image.image);
-  request.program_path = "music.exe";
-  request.seed = 1;
-  run_program(request);
-  std::vector<std::string> lines;
-  std::istringstream in(console->out);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  reset_runtime_state();
-  platform::install(nullptr);
-  return lines;
+  return run_console_lines(std::move(image.image), "music.exe", std::move(options));
 }
 
 using Lines = std::vector<std::string>;

@@ -2,57 +2,16 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/png_read.h"
 #include "graphics/palette.h"
 #include "platform/headless/frame_png.h"
 
 namespace mokel::platform {
 namespace {
-
-struct ReadBack {
-  bool ok = false;
-  int color_type = -1, bit_depth = 0;
-  uint32_t width = 0, height = 0;
-  std::vector<png_color> palette;
-  std::vector<uint8_t> pixels;  // top row first
-};
-
-// Reads an indexed PNG as it is stored: no transformations, so the bytes are the indexes.
-// Only plain C objects live across the setjmp.
-void read_png_file(const char* path, ReadBack* out) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    out->ok = false;
-    return;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  out->width = png_get_image_width(png, info);
-  out->height = png_get_image_height(png, info);
-  out->color_type = png_get_color_type(png, info);
-  out->bit_depth = png_get_bit_depth(png, info);
-  png_colorp plte = nullptr;
-  int n = 0;
-  if (png_get_PLTE(png, info, &plte, &n)) out->palette.assign(plte, plte + n);
-  out->pixels.resize(static_cast<size_t>(out->width) * out->height);
-  if (png_get_rowbytes(png, info) == out->width) {
-    for (uint32_t r = 0; r < out->height; r++) png_read_row(png, out->pixels.data() + r * out->width, nullptr);
-    png_read_end(png, nullptr);
-    out->ok = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-}
 
 std::string temp_path(const char* name) {
   return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
@@ -72,8 +31,7 @@ TEST(FramePng, WritesTheIndexesTopRowFirstWithTheStandardPalette) {
     const std::string path = temp_path(c.name);
     std::string error;
     ASSERT_TRUE(write_frame_png(path, c.first, w, h, c.pitch, error)) << error;
-    ReadBack rb;
-    read_png_file(path.c_str(), &rb);
+    const test::PngFile rb = test::read_png(path);
     std::filesystem::remove(path);
     ASSERT_TRUE(rb.ok) << c.name;
     EXPECT_EQ(rb.color_type, PNG_COLOR_TYPE_PALETTE);

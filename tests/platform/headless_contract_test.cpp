@@ -4,11 +4,9 @@
 // small programs, comparing frame pixels against palette indexes.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/headless_run.h"
+#include "../support/png_read.h"
 #include "platform/headless/headless_platform.h"
 
 namespace mokel::platform {
@@ -24,54 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Png {
-  bool ok = false;
-  uint32_t width = 0, height = 0;
-  int color_type = -1, bit_depth = 0;
-  std::vector<uint8_t> pixels;  // top row first
-
-  uint8_t at(uint32_t x, uint32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-// Reads an indexed PNG without transformations, so the bytes are the palette indexes. Only
-// plain C objects live across the setjmp.
-void read_png_file(const char* path, Png* out) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    out->ok = false;
-    return;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  out->width = png_get_image_width(png, info);
-  out->height = png_get_image_height(png, info);
-  out->color_type = png_get_color_type(png, info);
-  out->bit_depth = png_get_bit_depth(png, info);
-  out->pixels.resize(static_cast<size_t>(out->width) * out->height);
-  if (png_get_rowbytes(png, info) == out->width) {
-    for (uint32_t r = 0; r < out->height; r++) png_read_row(png, out->pixels.data() + r * out->width, nullptr);
-    png_read_end(png, nullptr);
-    out->ok = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-}
-
-Png read_png(const fs::path& p) {
-  Png png;
-  read_png_file(p.c_str(), &png);
-  return png;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::Outcome;
+using test::slurp;
+using Png = test::PngFile;
+using test::read_png;
 
 // The ticks of the frame files in a folder.
 std::set<int64_t> frame_ticks(const fs::path& dir) {
@@ -214,11 +170,6 @@ TEST_F(HeadlessBackend, WithoutAFramesFolderNothingIsKept) {
 
 // ---- the runtime through its command line ----------------------------------------------------
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
 // A two-phase sprite that rests on the left block of a 2 x 1 scene (64 x 32 pixels) and
 // changes colour on every tick it is not paused (red 1, blue 133), so every tick that runs
 // its duties presents a frame. The right block shows the background, 222.
@@ -245,14 +196,7 @@ class HeadlessContract : public TempDir {
       std::ofstream(source) << program;
     }
     // A wait that never ends would hang the test: the time limit turns it into a failure.
-    const std::string cmd = "timeout 60 '" + std::string(std::getenv("MOKEL_BIN")) + "' run --headless " + options +
-                            " '" + source + "' >'" + (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
-    Outcome r;
-    const int st = std::system(cmd.c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = slurp(dir_ / "out.txt");
-    r.err = slurp(dir_ / "err.txt");
-    return r;
+    return test::run_headless(dir_, options + " '" + source + "'");
   }
   std::string file(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;

@@ -1,7 +1,6 @@
 // The headless console as a real process sees it: standard input that never ends a line, and
 // standard output that cannot be written.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,19 +8,13 @@
 #include <fstream>
 #include <string>
 
+#include "../support/headless_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using mokel::test::Outcome;
 
 class HeadlessProcess : public ::testing::Test {
  protected:
@@ -37,15 +30,7 @@ class HeadlessProcess : public ::testing::Test {
   Outcome run(const std::string& program, const std::string& redirect) {
     std::ofstream(dir_ / "prog.mks") << program;
     // A read that never returns would hang the test: the time limit turns it into a failure.
-    const std::string cmd = "timeout 60 '" + std::string(std::getenv("MOKEL_BIN")) + "' run --headless '" +
-                            (dir_ / "prog.mks").string() + "' >'" + (dir_ / "out.txt").string() + "' " +
-                            redirect + " 2>'" + (dir_ / "err.txt").string() + "'";
-    Outcome r;
-    const int st = std::system(cmd.c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = slurp(dir_ / "out.txt");
-    r.err = slurp(dir_ / "err.txt");
-    return r;
+    return mokel::test::run_headless(dir_, "'" + (dir_ / "prog.mks").string() + "'", redirect);
   }
   std::string file(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "../support/sound_fixture.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/wave_output.h"
@@ -51,26 +52,10 @@ class FakeWave : public platform::Backend, public platform::WaveOutput {
   std::vector<std::vector<int16_t>> written;
 };
 
-Sound make(int32_t rate, int32_t channels, int32_t bits, const std::vector<uint8_t>& bytes) {
-  Sound s;
-  s.new_sound(static_cast<int32_t>(bytes.size()));
-  SoundData* d = s.writable();
-  d->rate = rate;
-  d->channels = channels;
-  d->bits = bits;
-  if (!bytes.empty()) std::memcpy(d->data, bytes.data(), bytes.size());
-  return s;
-}
-Sound make16(int32_t rate, int32_t channels, const std::vector<int16_t>& w) {
-  std::vector<uint8_t> b;
-  for (int16_t v : w) {
-    b.push_back(static_cast<uint8_t>(v & 0xFF));
-    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-  }
-  return make(rate, channels, 16, b);
-}
+using test::make_sound;
+using test::make_sound16;
 // n frames of 8-bit mono at one value.
-Sound flat8(int32_t n, uint8_t v, int32_t rate = 22050) { return make(rate, 1, 8, std::vector<uint8_t>(size_t(n), v)); }
+Sound flat8(int32_t n, uint8_t v, int32_t rate = 22050) { return make_sound(rate, 1, 8, std::vector<uint8_t>(size_t(n), v)); }
 
 // Volume 1.25 makes both gains 1 at balance 0, so the output shows the samples themselves.
 constexpr double kUnit = 1.25;
@@ -107,18 +92,18 @@ TEST_F(Mixer, EachSampleFormAndRateClassReachesBothEars) {
     std::vector<int16_t> frames;  // left, right, ... as the block starts
   };
   const Case cases[] = {
-      {"8-bit mono", make(22050, 1, 8, {192, 64}), {16384, 16384, -16384, -16384, 0, 0}},
-      {"8-bit stereo", make(22050, 2, 8, {192, 64, 128, 255}), {16384, -16384, 0, 32512, 0, 0}},
-      {"16-bit mono", make16(22050, 1, {1000, -2000}), {1000, 1000, -2000, -2000, 0, 0}},
-      {"16-bit stereo", make16(22050, 2, {1000, -2000, 3000, 4000}), {1000, -2000, 3000, 4000, 0, 0}},
+      {"8-bit mono", make_sound(22050, 1, 8, {192, 64}), {16384, 16384, -16384, -16384, 0, 0}},
+      {"8-bit stereo", make_sound(22050, 2, 8, {192, 64, 128, 255}), {16384, -16384, 0, 32512, 0, 0}},
+      {"16-bit mono", make_sound16(22050, 1, {1000, -2000}), {1000, 1000, -2000, -2000, 0, 0}},
+      {"16-bit stereo", make_sound16(22050, 2, {1000, -2000, 3000, 4000}), {1000, -2000, 3000, 4000, 0, 0}},
       // 11025 Hz: each source frame twice, the second time as the mean with the next.
-      {"8-bit mono 11025", make(11025, 1, 8, {192, 64}), {16384, 16384, 0, 0, -16384, -16384, 0, 0}},
-      {"16-bit stereo 11025", make16(11025, 2, {1000, 3000, 2000, -3001}),
+      {"8-bit mono 11025", make_sound(11025, 1, 8, {192, 64}), {16384, 16384, 0, 0, -16384, -16384, 0, 0}},
+      {"16-bit stereo 11025", make_sound16(11025, 2, {1000, 3000, 2000, -3001}),
        {1000, 3000, 1500, 0, 2000, -3001, 0, 0}},
       // 44100 Hz: every second frame; the left ear from even frames, the right from odd ones.
-      {"16-bit mono 44100", make16(44100, 1, {1, 2, 3, 4}), {1, 2, 3, 4, 0, 0}},
-      {"16-bit stereo 44100", make16(44100, 2, {10, 11, 20, 21, 30, 31, 40, 41}), {10, 21, 30, 41, 0, 0}},
-      {"8-bit stereo 44100", make(44100, 2, 8, {192, 1, 2, 64}), {16384, -16384, 0, 0}},
+      {"16-bit mono 44100", make_sound16(44100, 1, {1, 2, 3, 4}), {1, 2, 3, 4, 0, 0}},
+      {"16-bit stereo 44100", make_sound16(44100, 2, {10, 11, 20, 21, 30, 31, 40, 41}), {10, 21, 30, 41, 0, 0}},
+      {"8-bit stereo 44100", make_sound(44100, 2, 8, {192, 1, 2, 64}), {16384, -16384, 0, 0}},
   };
   for (const Case& c : cases) {
     reset_mixer();
@@ -147,7 +132,7 @@ TEST_F(Mixer, VolumeBalanceAndTheEarOffset) {
   };
   for (const Case& c : cases) {
     reset_mixer();
-    Sound s = make16(c.rate, 2, std::vector<int16_t>(400, 100));  // 4-byte frames
+    Sound s = make_sound16(c.rate, 2, std::vector<int16_t>(400, 100));  // 4-byte frames
     mixer_play(s, 1, true, 2, c.balance);
     const MixChannel& ch = mixer().channels[0];
     EXPECT_NEAR(ch.left_volume, 2 * c.left, 1e-12) << c.balance;
@@ -167,9 +152,9 @@ TEST_F(Mixer, VolumeBalanceAndTheEarOffset) {
 }
 
 TEST_F(Mixer, SumsSaturateAtPlusAndMinus32767) {
-  mixer_play(make16(22050, 1, {30000, -30000, 20000}), 1, true, kUnit, 0);
-  mixer_play(make16(22050, 1, {30000, -30000, -20000}), 1, true, kUnit, 0);
-  mixer_play(make16(22050, 1, {-32768}), 1, true, 1.0, 0);  // 0.8 x -32768
+  mixer_play(make_sound16(22050, 1, {30000, -30000, 20000}), 1, true, kUnit, 0);
+  mixer_play(make_sound16(22050, 1, {30000, -30000, -20000}), 1, true, kUnit, 0);
+  mixer_play(make_sound16(22050, 1, {-32768}), 1, true, 1.0, 0);  // 0.8 x -32768
   const std::vector<int16_t> b = mix_once();
   EXPECT_EQ(b[0], 32767 - 26214);  // saturated, then the third sound's sample added
   EXPECT_EQ(b[2], -32767);
@@ -177,7 +162,7 @@ TEST_F(Mixer, SumsSaturateAtPlusAndMinus32767) {
 }
 
 TEST_F(Mixer, LoopsPlayBackToBackAndEndlessIsEndless) {
-  mixer_play(make(22050, 1, 8, {129, 130, 131}), 2, true, kUnit, 0);
+  mixer_play(make_sound(22050, 1, 8, {129, 130, 131}), 2, true, kUnit, 0);
   std::vector<int16_t> b = mix_once();
   const std::vector<int16_t> left = {b[0], b[2], b[4], b[6], b[8], b[10], b[12]};
   EXPECT_EQ(left, (std::vector<int16_t>{256, 512, 768, 256, 512, 768, 0}));
@@ -271,7 +256,7 @@ TEST_F(Mixer, TheThirtyThirdSoundReplacesTheOneWithLeastToPlay) {
 
 TEST_F(Mixer, SoundsThatCannotPlayAreRefused) {
   mixer_play(Sound(), 1, true, 1, 0);
-  mixer_play(make(22050, 1, 16, {7}), 1, true, 1, 0);  // one byte: no whole 16-bit sample
+  mixer_play(make_sound(22050, 1, 16, {7}), 1, true, 1, 0);  // one byte: no whole 16-bit sample
   EXPECT_EQ(mixer().active_count, 0);
   EXPECT_EQ(dev->opens, 0);
   EXPECT_FALSE(mixer_is_open());
@@ -304,7 +289,7 @@ TEST_F(Mixer, PausedBlocksAreSilentAndNothingMoves) {
 }
 
 TEST_F(Mixer, AnOddSized16BitSoundEndsWithItsLastWholeSample) {
-  mixer_play(make(22050, 1, 16, {0x10, 0, 0x20, 0, 0x99}), 2, true, kUnit, 0);
+  mixer_play(make_sound(22050, 1, 16, {0x10, 0, 0x20, 0, 0x99}), 2, true, kUnit, 0);
   const std::vector<int16_t> b = mix_once();
   EXPECT_EQ((std::vector<int16_t>{b[0], b[2], b[4], b[6], b[8]}), (std::vector<int16_t>{16, 32, 16, 32, 0}));
   EXPECT_EQ(mixer().active_count, 0);

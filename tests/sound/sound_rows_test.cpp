@@ -7,6 +7,7 @@
 
 #include "../files/files_fixture.h"
 #include "../support/expression_tree.h"
+#include "../support/sound_fixture.h"
 #include "exec/compiler.h"
 #include "loader/program.h"
 #include "media/wav_file.h"
@@ -16,17 +17,6 @@
 
 namespace mokel::test {
 namespace {
-
-Sound make(int32_t rate, int32_t channels, int32_t bits, const std::vector<uint8_t>& bytes) {
-  Sound s;
-  s.new_sound(static_cast<int32_t>(bytes.size()));
-  SoundData* d = s.writable();
-  d->rate = rate;
-  d->channels = channels;
-  d->bits = bits;
-  if (!bytes.empty()) std::memcpy(d->data, bytes.data(), bytes.size());
-  return s;
-}
 
 class SoundRows : public FilesTest {
  protected:
@@ -54,23 +44,13 @@ class SoundRows : public FilesTest {
     for (const Sound& s : sounds) sound_buf().append_value(s);
     load_globals("sound", static_cast<int32_t>(sounds.size()));
   }
-  Sound eval_sound(const Node& n) {
-    Sound out;
-    if (!compile_tree(ExprType::Sound, n)) {
-      ADD_FAILURE() << "does not compile";
-      return out;
-    }
-    exec_cursor = exec_array.items;
-    run_value(out);
-    EXPECT_EQ(exec_cursor, exec_array.items + exec_array.count);
-    return out;
-  }
+  Sound eval_sound(const Node& n) { return eval_value<Sound>(ExprType::Sound, n); }
   Node g(int32_t i) { return global("sound", i); }
   Node play(Nodes params) { return item("sound_play", std::move(params)); }
 };
 
 TEST_F(SoundRows, QueriesReadTheForm) {
-  globals({make(44100, 2, 16, std::vector<uint8_t>(176400)), make(11025, 1, 8, std::vector<uint8_t>(5513))});
+  globals({make_sound(44100, 2, 16, std::vector<uint8_t>(176400)), make_sound(11025, 1, 8, std::vector<uint8_t>(5513))});
   EXPECT_EQ(eval_number(item("sound_length", {g(0)})), 1);
   EXPECT_EQ(eval_number(item("sound_bits", {g(0)})), 16);
   EXPECT_EQ(eval_number(item("sound_rate", {g(1)})), 11025);
@@ -81,7 +61,7 @@ TEST_F(SoundRows, QueriesReadTheForm) {
 }
 
 TEST_F(SoundRows, SoundValuedFunctions) {
-  globals({make(22050, 1, 8, {0, 10, 20, 30}), make(22050, 1, 8, {40}), make(22050, 2, 8, {1, 3})});
+  globals({make_sound(22050, 1, 8, {0, 10, 20, 30}), make_sound(22050, 1, 8, {40}), make_sound(22050, 2, 8, {1, 3})});
   // One operand passes through untouched: the very same record.
   EXPECT_TRUE(eval_sound(item("sound_add", {g(0)})).same_record(sound_buf().get(0)));
   const Sound joined = eval_sound(item("sound_add", {group({g(0), g(1)}), g(1)}));
@@ -106,7 +86,7 @@ TEST_F(SoundRows, SoundValuedFunctions) {
 }
 
 TEST_F(SoundRows, PlayStopAndThePlayingQuery) {
-  globals({make(22050, 1, 8, std::vector<uint8_t>(100000, 200)), make(22050, 1, 8, std::vector<uint8_t>(100000, 60))});
+  globals({make_sound(22050, 1, 8, std::vector<uint8_t>(100000, 200)), make_sound(22050, 1, 8, std::vector<uint8_t>(100000, 60))});
   run_commands({play({})});  // the empty sound is refused
   EXPECT_EQ(mixer().active_count, 0);
   EXPECT_FALSE(eval_logic(item("sound_playing")));
@@ -142,7 +122,7 @@ TEST_F(SoundRows, PlayStopAndThePlayingQuery) {
 }
 
 TEST_F(SoundRows, SoundFileWritesAndReadsWav) {
-  globals({make(11025, 2, 8, {1, 2, 3, 4, 5, 6})});
+  globals({make_sound(11025, 2, 8, {1, 2, 3, 4, 5, 6})});
   write_to("T:\\s.wav");
   run_commands({item("sound_file", {g(0)}), item("sound_file", {g(0)})});
   close_files();

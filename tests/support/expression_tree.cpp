@@ -47,8 +47,6 @@ bool compile_tree(ExprType t, const Node& n) {
   return compile_fn_of(t)(0);
 }
 
-namespace {
-
 // Every handler leaves the cursor just past its code, whatever it ran or skipped.
 void expect_cursor_at_end() { EXPECT_EQ(exec_cursor, exec_array.items + exec_array.count); }
 
@@ -60,8 +58,6 @@ bool compiled(ExprType t, const Node& n) {
   ADD_FAILURE() << "does not compile";
   return false;
 }
-
-}  // namespace
 
 long double eval_number(const Node& n) {
   if (!compiled(ExprType::Number, n)) return -12345;

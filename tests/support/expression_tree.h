@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exec/compiler.h"
+#include "exec/exec.h"
 #include "item_tree.h"
 
 namespace mokel::test {
@@ -30,7 +31,24 @@ bool compile_tree(ExprType t, const Node& n);
 long double eval_number(const Node& n);
 bool eval_logic(const Node& n);
 std::string eval_text(const Node& n);
+// The same for a value of type t (an icon, a picture, a sound, ...): V is its handle class.
+template <class V>
+V eval_value(ExprType t, const Node& n);
 // Compiles and runs each command on its own.
 void run_commands(const Nodes& commands);
+
+// For eval_value: compiles the tree with the cursor at its start (false, failing the test,
+// when it does not compile), and checks that the cursor ends just past its code.
+bool compiled(ExprType t, const Node& n);
+void expect_cursor_at_end();
+
+template <class V>
+V eval_value(ExprType t, const Node& n) {
+  V out;
+  if (!compiled(t, n)) return out;
+  run_value(out);
+  expect_cursor_at_end();
+  return out;
+}
 
 }  // namespace mokel::test

@@ -6,31 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "../support/sound_fixture.h"
 #include "values/sound.h"
 
 namespace mokel {
 namespace {
 
-// A private sound with the given form and bytes.
-Sound make(int32_t rate, int32_t channels, int32_t bits, const std::vector<uint8_t>& bytes) {
-  Sound s;
-  s.new_sound(static_cast<int32_t>(bytes.size()));
-  SoundData* d = s.writable();
-  d->rate = rate;
-  d->channels = channels;
-  d->bits = bits;
-  if (!bytes.empty()) std::memcpy(d->data, bytes.data(), bytes.size());
-  return s;
-}
-std::vector<uint8_t> words(const std::vector<int16_t>& w) {
-  std::vector<uint8_t> b;
-  for (int16_t v : w) {
-    b.push_back(static_cast<uint8_t>(v & 0xFF));
-    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-  }
-  return b;
-}
-Sound make16(int32_t rate, int32_t channels, const std::vector<int16_t>& w) { return make(rate, channels, 16, words(w)); }
+using test::make_sound;
+using test::make_sound16;
+using test::sample_bytes;
 std::vector<uint8_t> bytes_of(const Sound& s) { return std::vector<uint8_t>(s.data(), s.data() + s.size()); }
 std::vector<int16_t> words_of(const Sound& s) {
   std::vector<int16_t> w;
@@ -39,7 +23,7 @@ std::vector<int16_t> words_of(const Sound& s) {
 }
 
 TEST(SoundConvert, SampleWidthRoundsToTheNearestAndSaturates) {
-  Sound s = make16(22050, 1, {-32768, 0, 32639, 32640, 32767, -129, -128});
+  Sound s = make_sound16(22050, 1, {-32768, 0, 32639, 32640, 32767, -129, -128});
   s.to_8bit();
   EXPECT_EQ(s.bits(), 8);
   EXPECT_EQ(bytes_of(s), (std::vector<uint8_t>{0, 128, 255, 255, 255, 127, 128}));
@@ -47,7 +31,7 @@ TEST(SoundConvert, SampleWidthRoundsToTheNearestAndSaturates) {
   // Every byte survives the way to 16 bits and back; to_8bit of 8-bit data changes nothing.
   std::vector<uint8_t> all(256);
   for (int b = 0; b < 256; b++) all[b] = static_cast<uint8_t>(b);
-  Sound t = make(22050, 1, 8, all);
+  Sound t = make_sound(22050, 1, 8, all);
   const SoundData* before = t.record();
   t.to_8bit();
   EXPECT_EQ(t.record(), before);
@@ -60,37 +44,37 @@ TEST(SoundConvert, SampleWidthRoundsToTheNearestAndSaturates) {
 }
 
 TEST(SoundConvert, ChannelsSplitAndMeanAsTheRulesSay) {
-  Sound m8 = make(22050, 2, 8, {1, 2, 1, 2, 255, 254, 0, 255});
+  Sound m8 = make_sound(22050, 2, 8, {1, 2, 1, 2, 255, 254, 0, 255});
   m8.to_mono();  // halves round down on even outputs, up on odd ones
   EXPECT_EQ(m8.channels(), 1);
   EXPECT_EQ(bytes_of(m8), (std::vector<uint8_t>{1, 2, 254, 128}));
 
-  Sound m16 = make16(22050, 2, {-3, 2, -3, -4, 32767, 32767});
+  Sound m16 = make_sound16(22050, 2, {-3, 2, -3, -4, 32767, 32767});
   m16.to_mono();  // truncated toward zero
   EXPECT_EQ(words_of(m16), (std::vector<int16_t>{0, -3, 32767}));
 
-  Sound s8 = make(22050, 1, 8, {7, 9});
+  Sound s8 = make_sound(22050, 1, 8, {7, 9});
   s8.to_stereo();
   EXPECT_EQ(bytes_of(s8), (std::vector<uint8_t>{7, 7, 9, 9}));
-  Sound s16 = make16(22050, 1, {-5, 300});
+  Sound s16 = make_sound16(22050, 1, {-5, 300});
   s16.to_stereo();
   EXPECT_EQ(words_of(s16), (std::vector<int16_t>{-5, -5, 300, 300}));
 }
 
 TEST(SoundConvert, SpeedInterpolatesLinearlyWithItsLimits) {
-  Sound halve = make(22050, 1, 8, {0, 10, 20, 30, 40, 50});
+  Sound halve = make_sound(22050, 1, 8, {0, 10, 20, 30, 40, 50});
   halve.speed(2);
   EXPECT_EQ(bytes_of(halve), (std::vector<uint8_t>{0, 20, 40}));
 
-  Sound stretch = make(22050, 1, 8, {0, 10});
+  Sound stretch = make_sound(22050, 1, 8, {0, 10});
   stretch.speed(0.5);  // the last source frame repeats past the end
   EXPECT_EQ(bytes_of(stretch), (std::vector<uint8_t>{0, 5, 10, 10}));
 
-  Sound ties = make16(22050, 2, {0, -100, 5, 101});
+  Sound ties = make_sound16(22050, 2, {0, -100, 5, 101});
   ties.speed(0.5);  // 2.5 rounds to 2, 0.5 to 0: ties go to even
   EXPECT_EQ(words_of(ties), (std::vector<int16_t>{0, -100, 2, 0, 5, 101, 5, 101}));
 
-  Sound same = make(22050, 1, 8, {1, 2, 3});
+  Sound same = make_sound(22050, 1, 8, {1, 2, 3});
   const SoundData* before = same.record();
   same.speed(1);
   same.speed(std::nan(""));
@@ -98,20 +82,20 @@ TEST(SoundConvert, SpeedInterpolatesLinearlyWithItsLimits) {
 
   std::vector<uint8_t> ramp(1000);
   for (size_t k = 0; k < ramp.size(); k++) ramp[k] = static_cast<uint8_t>(k);
-  Sound a = make(22050, 1, 8, ramp), b = make(22050, 1, 8, ramp);
+  Sound a = make_sound(22050, 1, 8, ramp), b = make_sound(22050, 1, 8, ramp);
   a.speed(1000);
   b.speed(100);
   EXPECT_EQ(bytes_of(a), bytes_of(b));
   EXPECT_EQ(a.size(), 10);
 
-  Sound slow = make16(22050, 2, {1, 2});
+  Sound slow = make_sound16(22050, 2, {1, 2});
   slow.speed(0);  // as 0.01: 100 times longer, whole frames
   EXPECT_EQ(slow.size(), 400);
   EXPECT_EQ(slow.rate(), 22050);
 }
 
 TEST(SoundConvert, SetRateResamplesWithinItsRange) {
-  Sound s = make(22050, 1, 8, {0, 10, 20, 30});
+  Sound s = make_sound(22050, 1, 8, {0, 10, 20, 30});
   const SoundData* before = s.record();
   s.set_rate(50);
   s.set_rate(300000);
@@ -129,10 +113,10 @@ TEST(SoundConvert, AppendUnifiesTheForms) {
     int32_t bits, channels, rate;
   };
   Case cases[] = {
-      {"16-bit stereo 44100 onto 8-bit mono 11025", make(11025, 1, 8, {128, 200}),
-       make16(44100, 2, {1, 2, 3, 4}), 16, 2, 44100},
-      {"11025 and 22050", make(11025, 1, 8, {1, 2}), make(22050, 1, 8, {3, 4}), 8, 1, 22050},
-      {"22050 and 32000", make(22050, 1, 8, {1, 2}), make(32000, 1, 8, {3, 4}), 8, 1, 44100},
+      {"16-bit stereo 44100 onto 8-bit mono 11025", make_sound(11025, 1, 8, {128, 200}),
+       make_sound16(44100, 2, {1, 2, 3, 4}), 16, 2, 44100},
+      {"11025 and 22050", make_sound(11025, 1, 8, {1, 2}), make_sound(22050, 1, 8, {3, 4}), 8, 1, 22050},
+      {"22050 and 32000", make_sound(22050, 1, 8, {1, 2}), make_sound(32000, 1, 8, {3, 4}), 8, 1, 44100},
   };
   for (Case& c : cases) {
     c.first.append(c.second);
@@ -141,15 +125,15 @@ TEST(SoundConvert, AppendUnifiesTheForms) {
     EXPECT_EQ(c.first.rate(), c.rate) << c.what;
   }
 
-  Sound joined = make(22050, 1, 8, {128, 255});
-  joined.append(make(22050, 1, 8, {0}));
+  Sound joined = make_sound(22050, 1, 8, {128, 255});
+  joined.append(make_sound(22050, 1, 8, {0}));
   EXPECT_EQ(bytes_of(joined), (std::vector<uint8_t>{128, 255, 0}));
 
-  Sound odd = make(22050, 1, 16, {1, 2, 3});  // a stray byte is dropped before the join
-  odd.append(make16(22050, 1, {-1}));
+  Sound odd = make_sound(22050, 1, 16, {1, 2, 3});  // a stray byte is dropped before the join
+  odd.append(make_sound16(22050, 1, {-1}));
   EXPECT_EQ(words_of(odd), (std::vector<int16_t>{0x0201, -1}));
 
-  Sound self = make(22050, 1, 8, {5, 6});
+  Sound self = make_sound(22050, 1, 8, {5, 6});
   self.append(self);
   EXPECT_EQ(bytes_of(self), (std::vector<uint8_t>{5, 6, 5, 6}));
 }
@@ -187,7 +171,7 @@ TEST(SoundConvert, ChangesNeverReachSharedRecordsOrTheImage) {
   EXPECT_EQ(shared.size(), 4);
   EXPECT_EQ(from_image.bits(), 16);
 
-  Sound a = make(22050, 1, 8, {1, 2});
+  Sound a = make_sound(22050, 1, 8, {1, 2});
   Sound b = a;
   a.to_16bit();
   EXPECT_EQ(bytes_of(b), (std::vector<uint8_t>{1, 2}));

@@ -7,34 +7,24 @@
 #include <span>
 
 #include "platform/desktop/desktop_platform.h"
+#include "platform/dialog_buttons.h"
 #include "text/codepage.h"
 
 namespace mokel::platform {
 namespace {
 
-struct ButtonAnswer {
-  QMessageBox::StandardButton button;
-  Answer answer;
-};
-
-std::span<const ButtonAnswer> button_set(Buttons buttons) {
-  using B = QMessageBox;
-  static const ButtonAnswer ok[] = {{B::Ok, Answer::Ok}};
-  static const ButtonAnswer ok_cancel[] = {{B::Ok, Answer::Ok}, {B::Cancel, Answer::Cancel}};
-  static const ButtonAnswer yes_no[] = {{B::Yes, Answer::Yes}, {B::No, Answer::No}};
-  static const ButtonAnswer yes_no_cancel[] = {{B::Yes, Answer::Yes}, {B::No, Answer::No}, {B::Cancel, Answer::Cancel}};
-  static const ButtonAnswer retry_cancel[] = {{B::Retry, Answer::Retry}, {B::Cancel, Answer::Cancel}};
-  static const ButtonAnswer abort_retry_ignore[] = {
-      {B::Abort, Answer::Abort}, {B::Retry, Answer::Retry}, {B::Ignore, Answer::Ignore}};
-  switch (buttons) {
-    case Buttons::Ok: return ok;
-    case Buttons::OkCancel: return ok_cancel;
-    case Buttons::YesNo: return yes_no;
-    case Buttons::YesNoCancel: return yes_no_cancel;
-    case Buttons::RetryCancel: return retry_cancel;
-    case Buttons::AbortRetryIgnore: return abort_retry_ignore;
+QMessageBox::StandardButton qt_button(Answer answer) {
+  switch (answer) {
+    case Answer::Ok: return QMessageBox::Ok;
+    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Abort: return QMessageBox::Abort;
+    case Answer::Retry: return QMessageBox::Retry;
+    case Answer::Ignore: return QMessageBox::Ignore;
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::None: break;
   }
-  return ok;
+  return QMessageBox::NoButton;
 }
 
 QMessageBox::Icon box_icon(BoxIcon icon) {
@@ -56,18 +46,17 @@ Answer DesktopPlatform::message_box(std::string_view caption, std::string_view t
                                     BoxIcon icon, int32_t default_button) {
   QWidget* parent = window_ && window_->isVisible() ? window_.get() : nullptr;
   QMessageBox box(box_icon(icon), from_cp1250(caption), from_cp1250(text), QMessageBox::NoButton, parent);
-  const std::span<const ButtonAnswer> set = button_set(buttons);
-  for (const ButtonAnswer& b : set) box.addButton(b.button);
+  const std::span<const Answer> set = box_buttons(buttons);
+  for (Answer a : set) box.addButton(qt_button(a));
   // The n-th button is the default (the first when n is out of range); Escape means Cancel
   // where there is one, and OK in a box with only OK.
-  const size_t n = default_button >= 1 && static_cast<size_t>(default_button) <= set.size() ? default_button - 1 : 0;
-  box.setDefaultButton(set[n].button);
-  for (const ButtonAnswer& b : set)
-    if (b.answer == Answer::Cancel || set.size() == 1) box.setEscapeButton(b.button);
+  box.setDefaultButton(qt_button(nth_button(buttons, default_button)));
+  for (Answer a : set)
+    if (a == Answer::Cancel || set.size() == 1) box.setEscapeButton(qt_button(a));
   box.exec();
   const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
-  for (const ButtonAnswer& b : set)
-    if (b.button == chosen) return b.answer;
+  for (Answer a : set)
+    if (qt_button(a) == chosen) return a;
   return Answer::Cancel;  // closed without a button
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/civil_time.h"
+#include "platform/fluidsynth/fluidsynth_renderer.h"
 #include "platform/desktop/window_icon.h"
 #include "text/codepage.h"
 
@@ -42,7 +43,11 @@ Rect to_rect(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + 
 
 }  // namespace
 
-DesktopPlatform::DesktopPlatform(DesktopOptions options) : options_(options), own_app_(make_application()) {
+DesktopPlatform::DesktopPlatform(DesktopOptions options)
+    : options_(options),
+      own_app_(make_application()),
+      sequencer_([] { return make_fluidsynth_renderer(); }, std::make_unique<desktop::SdlWaveOutput>(),
+                 [this] { return clock_ms(); }) {
   locks_ = std::make_unique<desktop::LockKeys>();
   widgets_ = std::make_unique<desktop::QtWidgets>([this](const Message& m) { queue_.push_back(m); },
                                                   [this]() -> QWidget* { return window_.get(); });
@@ -62,10 +67,11 @@ Parts DesktopPlatform::parts() {
   p.widgets = widgets_.get();
   p.dialogs = this;
   p.wave_output = &wave_;
+  p.sequencer = &sequencer_;
   p.files = this;
   p.host = this;
   p.console = &stdio_;
-  return p;  // no sequencer or CD device yet: the inert parts
+  return p;  // no CD device yet: the inert part
 }
 
 int32_t DesktopPlatform::screen_width() { return screen_geometry(false).width(); }
@@ -86,6 +92,8 @@ bool DesktopPlatform::timer_queued() const {
 // After max_ticks the main window is asked to close instead, as the headless backend does.
 void DesktopPlatform::on_timer() {
   next_tick_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timer_.interval());
+  // The music is fed at the timer's pace; its end is heard before the tick.
+  if (int32_t device = sequencer_.pump(); device != 0) queue_.push_back(Message{MessageKind::MusicEnd, 0, device});
   if (options_.max_ticks >= 0 && ticks_ >= options_.max_ticks) {
     if (!close_sent_) queue_.push_back(Message{MessageKind::Close, 0});
     close_sent_ = true;

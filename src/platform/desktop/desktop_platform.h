@@ -1,5 +1,6 @@
 // The desktop backend: the main window and its input on Qt Widgets, real time, dialogs on the
-// screen, joysticks and the wave output through SDL, and the console on the standard streams.
+// screen, joysticks and the wave output through SDL, MIDI music rendered by FluidSynth into an
+// SDL output of its own (desktop_sequencer.h), and the console on the standard streams.
 //
 // Everything runs on the main thread, where Qt keeps its windows and its event loop. The
 // toolkit's events become the runtime's messages in a queue of this backend; waiting for a
@@ -18,6 +19,7 @@
 
 #include "platform/backend.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_sequencer.h"
 #include "platform/desktop/joysticks.h"
 #include "platform/desktop/lock_keys.h"
 #include "platform/desktop/main_window.h"
@@ -99,6 +101,7 @@ class DesktopPlatform : public Backend, public Display, public Dialogs, public H
   // Test access.
   desktop::MainWindow* main_window() { return window_.get(); }
   desktop::SdlWaveOutput& wave() { return wave_; }
+  desktop::DesktopSequencer& music() { return sequencer_; }
   desktop::QtWidgets& widgets() { return *widgets_; }
   int64_t ticks() const { return ticks_; }
   size_t queued() const { return queue_.size(); }
@@ -113,6 +116,7 @@ class DesktopPlatform : public Backend, public Display, public Dialogs, public H
   std::unique_ptr<desktop::LockKeys> locks_;
   desktop::Joysticks joysticks_;
   desktop::SdlWaveOutput wave_;  // after joysticks_: it leaves SDL before their SDL_Quit
+  desktop::DesktopSequencer sequencer_;  // so does the music's output
   std::unique_ptr<desktop::MainWindow> window_;
   std::unique_ptr<desktop::QtWidgets> widgets_;  // after window_: its widgets go first
   std::deque<Message> queue_;

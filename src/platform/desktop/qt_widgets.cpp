@@ -79,19 +79,29 @@ class ItemWindow : public QWidget {
   std::function<void()> on_close_;
 };
 
+// Boxes and radio buttons take a click anywhere on them, not only on the mark and its text.
+class ItemCheck : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 // A radio button of the runtime's groups: a click selects it and never clears it.
 class ItemRadio : public QRadioButton {
  public:
   using QRadioButton::QRadioButton;
 
  protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
   void nextCheckState() override { setChecked(true); }
 };
 
 // Unchecked, checked, indeterminate, unchecked again on each click.
-class ItemCheck3 : public QCheckBox {
+class ItemCheck3 : public ItemCheck {
  public:
-  using QCheckBox::QCheckBox;
+  using ItemCheck::ItemCheck;
 
  protected:
   void nextCheckState() override {
@@ -245,7 +255,7 @@ QWidget* QtWidgets::make(const WidgetDesc& desc) {
       return b;
     }
     case WidgetKind::IconButton: return new ItemIconButton(parent);
-    case WidgetKind::CheckBox: return new QCheckBox(parent);
+    case WidgetKind::CheckBox: return new ItemCheck(parent);
     case WidgetKind::CheckBox3: {
       auto* b = new ItemCheck3(parent);
       b->setTristate(true);
@@ -407,10 +417,12 @@ void QtWidgets::place(Entry& e) {
   const Rect& r = e.desc.rect;
   const int32_t width = std::max(r.right - r.left, 1), height = std::max(r.bottom - r.top, 1);
   if (is_window(e.desc.kind)) {
+    // The frame is known once the window has been shown; before, Qt's guess may even be
+    // smaller than the client area, which is taken as no frame.
     const QRect frame = w->frameGeometry(), inner = w->geometry();
-    const int ml = inner.left() - frame.left(), mt = inner.top() - frame.top();
-    const int mr = frame.right() - inner.right(), mb = frame.bottom() - inner.bottom();
-    w->setGeometry(r.left + ml, r.top + mt, std::max(width - ml - mr, 1), std::max(height - mt - mb, 1));
+    const int ml = std::max(inner.x() - frame.x(), 0), mt = std::max(inner.y() - frame.y(), 0);
+    const int extra_w = std::max(frame.width() - inner.width(), 0), extra_h = std::max(frame.height() - inner.height(), 0);
+    w->setGeometry(r.left + ml, r.top + mt, std::max(width - extra_w, 1), std::max(height - extra_h, 1));
     return;
   }
   if (qobject_cast<QComboBox*>(w)) {
@@ -431,7 +443,7 @@ Rect QtWidgets::widget_rect(int32_t id) {
   Entry* e = find(id);
   if (e == nullptr) return {};
   if (!is_window(e->desc.kind)) return e->desc.rect;
-  const QRect f = e->widget->frameGeometry();
+  const QRect f = e->widget->frameGeometry().united(e->widget->geometry());
   return {f.x(), f.y(), f.x() + f.width(), f.y() + f.height()};
 }
 
@@ -667,9 +679,10 @@ void QtWidgets::user_focus(int32_t id) {
   notify(id, code);
 }
 
-// A key on a widget: the main window turns it into the program's messages first. The keys
-// of the dialog rules stop there; Up and Down in a list move its selection one row as the
-// headless model does (a list without a selection starts at its first row).
+// A key on a widget: the main window turns it into the program's messages first. True when
+// the key stops there: the keys of the dialog rules, and Up and Down in a list, which move
+// its selection one row as the headless model does (a list without a selection starts at
+// its first row).
 bool QtWidgets::key_event(int32_t id, QEvent* e) {
   Entry* entry = find(id);
   if (entry == nullptr) return false;
@@ -735,7 +748,12 @@ bool QtWidgets::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-      return key_event(id, e);
+      if (key_event(id, e)) return true;
+      // The widget's own handling, and no further: a key it ignores would otherwise go on to
+      // its parents and reach the main window a second time.
+      static_cast<QObject*>(watched)->event(e);
+      e->accept();
+      return true;
     case QEvent::FocusIn:
       // Only the user's click moves the focus unasked; Tab and the rest are the runtime's.
       if (static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason) user_focus(id);

@@ -18,8 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kChunkFrames = 1024;  // frames rendered per call of the synthesiser
-constexpr int32_t kSynthBlockFrames = 64;  // FluidSynth's internal block (FLUID_BUFSIZE)
-static int kFlushBlocks = std::getenv("FB") ? atoi(std::getenv("FB")) : 1;
+// The synthesiser's output level. Its default (0.2) leaves General MIDI music far quieter
+// than the program's sounds (one flute voice peaks near -30 dB); at 0.8 it sits about 12 dB
+// higher, and a dozen voices at once still fit in 16 bits.
+constexpr double kGain = 0.8;
 
 bool is_sf2(const fs::path& p) {
   std::string ext = p.extension().string();
@@ -75,6 +77,12 @@ int16_t to_s16(float v) {
   return static_cast<int16_t>(std::lrint(x));
 }
 
+// The soundfont is loaded once, into a synthesiser that only holds it. Every load and seek
+// plays on a new synthesiser that borrows it (a fraction of a millisecond to make), so what
+// is rendered from a position depends on the file and the position alone: a synthesiser
+// that has played keeps state a reset does not clear (voices that go on releasing, where its
+// timer stands within its block of samples), and the same position would sound a little
+// different each time.
 class FluidSynthRenderer : public MidiRenderer {
  public:
   explicit FluidSynthRenderer(const std::string& soundfont) {
@@ -89,18 +97,19 @@ class FluidSynthRenderer : public MidiRenderer {
     fluid_settings_setint(settings_, "synth.chorus.active", 0);
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
     fluid_settings_setint(settings_, "synth.lock-memory", 0);
-    fluid_settings_setnum(settings_, "synth.gain", 0.4);
+    fluid_settings_setnum(settings_, "synth.gain", kGain);
     fluid_settings_setstr(settings_, "player.timing-source", "sample");
     fluid_settings_setint(settings_, "player.reset-synth", 1);
-    synth_ = new_fluid_synth(settings_);
-    if (synth_ != nullptr && fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
-      delete_fluid_synth(synth_);
-      synth_ = nullptr;
-    }
+    holder_ = new_fluid_synth(settings_);
+    if (holder_ == nullptr) return;
+    const int id = fluid_synth_sfload(holder_, soundfont.c_str(), 0);
+    sfont_ = id == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(holder_, id);
   }
+  FluidSynthRenderer(const FluidSynthRenderer&) = delete;
+  FluidSynthRenderer& operator=(const FluidSynthRenderer&) = delete;
   ~FluidSynthRenderer() override {
-    midi_stop();
-    if (synth_ != nullptr) delete_fluid_synth(synth_);
+    end_play();
+    if (holder_ != nullptr) delete_fluid_synth(holder_);
     if (settings_ != nullptr) delete_fluid_settings(settings_);
   }
 
@@ -110,26 +119,26 @@ class FluidSynthRenderer : public MidiRenderer {
     if (!media::read_midi_timing(midi_file, timing_, error)) return false;
     const std::span<const uint8_t> smf = standard_midi(midi_file);
     smf_.assign(smf.begin(), smf.end());
-    if (synth_ == nullptr) return true;  // silent, but the music is fine
-    return start_player(0);
+    if (sfont_ == nullptr) return true;  // silent, but the music is fine
+    return start_play(0);
   }
 
   void midi_seek(int32_t ms) override {
-    if (synth_ == nullptr || smf_.empty()) return;
+    if (sfont_ == nullptr || smf_.empty()) return;
     const int64_t tick = timing_.tick_of_ms(std::max(ms, 0));
-    start_player(static_cast<int32_t>(std::min<int64_t>(tick, INT32_MAX)));
+    start_play(static_cast<int32_t>(std::min<int64_t>(tick, INT32_MAX)));
   }
 
   void midi_render(int16_t* out, int32_t frames) override {
     if (frames <= 0) return;
-    if (player_ == nullptr) {
+    if (synth_ == nullptr) {
       std::fill(out, out + 2 * static_cast<size_t>(frames), int16_t{0});
       return;
     }
     float buf[2 * kChunkFrames];
     while (frames > 0) {
       const int32_t n = std::min(frames, kChunkFrames);
-      synthesise(buf, n);
+      if (fluid_synth_write_float(synth_, n, buf, 0, 2, buf, 1, 2) != FLUID_OK) std::fill(buf, buf + 2 * n, 0.0f);
       for (int32_t k = 0; k < 2 * n; k++) out[k] = to_s16(buf[k]);
       out += 2 * n;
       frames -= n;
@@ -137,60 +146,55 @@ class FluidSynthRenderer : public MidiRenderer {
   }
 
   void midi_stop() override {
-    if (player_ != nullptr) {
-      fluid_player_stop(player_);
-      delete_fluid_player(player_);
-      player_ = nullptr;
-    }
-    if (synth_ != nullptr) fluid_synth_system_reset(synth_);
+    end_play();
     smf_.clear();
   }
 
-  bool midi_audible() const override { return synth_ != nullptr; }
+  bool midi_audible() const override { return sfont_ != nullptr; }
 
  private:
-  void synthesise(float* buf, int32_t frames) {
-    if (fluid_synth_write_float(synth_, frames, buf, 0, 2, buf, 1, 2) != FLUID_OK)
-      std::fill(buf, buf + 2 * frames, 0.0f);
-    block_phase_ = (block_phase_ + frames) % kSynthBlockFrames;
-  }
-
-  // The synthesiser computes whole blocks and hands them out in pieces; after a reset the
-  // rest of the block computed before it would still come out first. It is rendered away,
-  // so that rendering after a reset always starts on a block of its own.
-  void skip_to_block_start() {
-    float buf[2 * kSynthBlockFrames];
-    if (block_phase_ != 0) synthesise(buf, kSynthBlockFrames - block_phase_);
-    for (int k = 0; k < kFlushBlocks; k++) synthesise(buf, kSynthBlockFrames);
-  }
-
-  // A new player for every load and seek, on a synthesiser reset to its first state: what is
-  // rendered from a position then depends on the file and the position alone, not on what
-  // was played before. The player skips the notes before `tick` and sends everything else.
-  bool start_player(int32_t tick) {
-    if (player_ != nullptr) {
-      fluid_player_stop(player_);
-      delete_fluid_player(player_);
+  // A new synthesiser with the soundfont and a player on it, at `tick`: the player skips the
+  // notes before it and sends everything else (programs, controllers, tempo).
+  bool start_play(int32_t tick) {
+    end_play();
+    synth_ = new_fluid_synth(settings_);
+    if (synth_ == nullptr) return false;
+    if (fluid_synth_add_sfont(synth_, sfont_) == FLUID_FAILED) {
+      delete_fluid_synth(synth_);
+      synth_ = nullptr;
+      return false;
     }
-    fluid_synth_system_reset(synth_);
-    skip_to_block_start();
     player_ = new_fluid_player(synth_);
-    if (player_ == nullptr) return false;
-    if (fluid_player_add_mem(player_, smf_.data(), smf_.size()) != FLUID_OK ||
+    if (player_ == nullptr || fluid_player_add_mem(player_, smf_.data(), smf_.size()) != FLUID_OK ||
         (tick > 0 && fluid_player_seek(player_, tick) != FLUID_OK) || fluid_player_play(player_) != FLUID_OK) {
-      delete_fluid_player(player_);
-      player_ = nullptr;
+      end_play();
       return false;
     }
     return true;
   }
 
+  // The soundfont is the holder's: it leaves the playing synthesiser before that is deleted.
+  void end_play() {
+    if (player_ != nullptr) {
+      fluid_player_stop(player_);
+      delete_fluid_player(player_);
+      player_ = nullptr;
+    }
+    if (synth_ != nullptr) {
+      fluid_synth_all_sounds_off(synth_, -1);
+      fluid_synth_remove_sfont(synth_, sfont_);
+      delete_fluid_synth(synth_);
+      synth_ = nullptr;
+    }
+  }
+
   fluid_settings_t* settings_ = nullptr;
-  fluid_synth_t* synth_ = nullptr;    // null: no soundfont, everything renders silence
-  fluid_player_t* player_ = nullptr;  // null: nothing loaded
+  fluid_synth_t* holder_ = nullptr;   // owns the soundfont; never plays
+  fluid_sfont_t* sfont_ = nullptr;    // null: no soundfont, everything renders silence
+  fluid_synth_t* synth_ = nullptr;    // the music playing; null: nothing loaded
+  fluid_player_t* player_ = nullptr;
   std::vector<uint8_t> smf_;          // the Standard MIDI file the player reads
   media::MidiTiming timing_;          // for positions in ms
-  int32_t block_phase_ = 0;           // frames rendered, modulo the synthesiser's block
 };
 
 }  // namespace

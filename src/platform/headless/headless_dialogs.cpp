@@ -5,36 +5,12 @@
 #include <cstdio>
 #include <span>
 
+#include "platform/dialog_buttons.h"
 #include "platform/headless/headless_platform.h"
 #include "text/codepage.h"
 
 namespace mokel::platform {
 namespace {
-
-// The buttons of a box, in order.
-std::span<const Answer> button_set(Buttons buttons) {
-  static const Answer ok[] = {Answer::Ok};
-  static const Answer ok_cancel[] = {Answer::Ok, Answer::Cancel};
-  static const Answer yes_no[] = {Answer::Yes, Answer::No};
-  static const Answer yes_no_cancel[] = {Answer::Yes, Answer::No, Answer::Cancel};
-  static const Answer retry_cancel[] = {Answer::Retry, Answer::Cancel};
-  static const Answer abort_retry_ignore[] = {Answer::Abort, Answer::Retry, Answer::Ignore};
-  switch (buttons) {
-    case Buttons::Ok: return ok;
-    case Buttons::OkCancel: return ok_cancel;
-    case Buttons::YesNo: return yes_no;
-    case Buttons::YesNoCancel: return yes_no_cancel;
-    case Buttons::RetryCancel: return retry_cancel;
-    case Buttons::AbortRetryIgnore: return abort_retry_ignore;
-  }
-  return ok;
-}
-
-// The n-th (1-based) button of the set, the first when n is out of range.
-Answer nth_button(Buttons buttons, int32_t n) {
-  const std::span<const Answer> set = button_set(buttons);
-  return (n >= 1 && n <= static_cast<int32_t>(set.size())) ? set[n - 1] : set[0];
-}
 
 void show_on_stderr(std::string_view caption, std::string_view text) {
   std::string out = "[" + cp1250_to_utf8(caption) + "] " + cp1250_to_utf8(text);
@@ -53,7 +29,7 @@ Answer HeadlessPlatform::message_box(std::string_view caption, std::string_view 
   DialogAnswer a;
   int32_t n = default_button;
   if (options_.input.take_answer(ticks_run(), false, queue_, a) &&
-      a.button <= static_cast<int32_t>(button_set(buttons).size()))
+      a.button <= static_cast<int32_t>(box_buttons(buttons).size()))
     n = a.button;
   return nth_button(buttons, n);
 }

@@ -22,7 +22,8 @@ namespace mokel::platform {
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options), cd_(options_.cd_folder) {
   start_local_ms_ = options_.start_time_ms >= 0 ? options_.start_time_ms : real_local_time_ms();
-  if (!options_.audio_path.empty()) recorder_.open(options_.audio_path, audio_error_);
+  if (!options_.audio_path.empty() && recorder_.open(options_.audio_path, audio_error_))
+    sequencer_.set_renderer(options_.music_renderer.get());
   set_notify_queue(&queue_);
 }
 
@@ -60,15 +61,32 @@ Message HeadlessPlatform::next_tick() {
     return Message{MessageKind::Close, 0};
   }
   ticks_++;
+  const int64_t tick_start_ms = virtual_ms_;
   virtual_ms_ += timer_period_;
   // The music and the CD play on in nominal ticks; an end that comes now is heard after the
   // tick's own message.
   if (int32_t device = sequencer_.advance(kSequencerTickMs); device != 0)
     queue_.push_back(Message{MessageKind::MusicEnd, 0, device});
+  if (recorder_.is_open()) record_music(tick_start_ms);
   cd_.advance(kSequencerTickMs);
   Message m{MessageKind::Timer, 0};
   m.code = timer_id_;
   return m;
+}
+
+// The music the tick played joins the recording where the tick began (the program started or
+// moved it before the tick), each piece right after the one before while it plays on. Then
+// everything before the tick's end is final: the mixer's next blocks start there or later.
+void HeadlessPlatform::record_music(int64_t tick_start_ms) {
+  const int32_t frames = sequencer_.render_played(music_piece_);
+  if (frames > 0) {
+    if (!music_flows_) music_frame_ = std::max(recording_frame(tick_start_ms), timeline_.settled());
+    timeline_.add(music_frame_, music_piece_.data(), frames);
+    music_frame_ += frames;
+  }
+  music_flows_ = frames > 0;
+  const int64_t now = recording_frame(virtual_ms_);
+  timeline_.settle(music_flows_ ? std::min(now, music_frame_) : now);
 }
 
 // The lock keys toggle their state when pressed, as a keyboard does, before the program
@@ -264,11 +282,26 @@ bool HeadlessPlatform::wave_open(int32_t rate, int32_t channels, int32_t bits) {
 
 bool HeadlessPlatform::wave_write(int32_t block, const uint8_t* data, int32_t bytes) {
   if (bytes < 0 || (bytes > 0 && data == nullptr)) return false;
-  recorder_.append(data, bytes);
+  record_block(data, bytes);
   const int64_t start = std::max(wave_now(), wave_end_);
   wave_end_ = start + int64_t{bytes / wave_frame_bytes_} * 1000;
   pending_blocks_[block] = wave_end_;
   return true;
+}
+
+// A block is recorded where it starts to play, and never over the block before it: the
+// blocks of a queue that was dropped (wave_reset) stay in the recording, and the next ones
+// follow them. A last part of a frame is filled up with zero bytes.
+void HeadlessPlatform::record_block(const uint8_t* data, int32_t bytes) {
+  if (!recorder_.is_open() || bytes <= 0) return;
+  const int32_t frames = (bytes + 3) / 4;
+  std::vector<int16_t> samples(2 * static_cast<size_t>(frames), 0);
+  for (int32_t k = 0; k + 1 < bytes; k += 2)
+    samples[static_cast<size_t>(k / 2)] = static_cast<int16_t>(data[k] | (data[k + 1] << 8));
+  if (bytes % 2 != 0) samples[static_cast<size_t>(bytes / 2)] = static_cast<int16_t>(data[bytes - 1]);
+  const int64_t at = std::max(recording_frame(virtual_ms_), block_frame_);
+  timeline_.add(at, samples.data(), frames);
+  block_frame_ = at + frames;
 }
 
 bool HeadlessPlatform::wave_block_done(int32_t block) {

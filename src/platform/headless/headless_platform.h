@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/headless/audio_timeline.h"
 #include "platform/headless/headless_cd.h"
 #include "platform/headless/headless_sequencer.h"
 #include "platform/headless/headless_widgets.h"
@@ -29,6 +31,7 @@
 #include "platform/headless/posix_files.h"
 #include "platform/headless/wave_recorder.h"
 #include "platform/host.h"
+#include "platform/midi_renderer.h"
 #include "platform/sequencer.h"
 #include "platform/wave_output.h"
 #include "platform/widgets.h"
@@ -39,6 +42,9 @@ struct HeadlessOptions {
   int64_t max_ticks = -1;       // after this many ticks the main window is closed; -1: no limit
   int64_t start_time_ms = -1;   // virtual local time at start, ms since 1601-01-01; -1: real clock
   std::string audio_path;       // --audio: the WAV file every block of the wave device goes to
+  // With audio_path, the music is rendered by this into the same recording (null: the music
+  // is not heard). Without audio_path it is not used at all.
+  std::shared_ptr<MidiRenderer> music_renderer;
   // --frames: every presented frame is written into this folder (which must exist) as
   // frame-NNNNNN.png, NNNNNN the ticks run; empty: frames are not kept at all.
   std::string frames_dir;
@@ -117,10 +123,10 @@ class HeadlessPlatform : public Backend, public Display, public HeadlessWidgets,
   // Kept; on a terminal it also becomes the terminal's title.
   void console_title(std::string_view title) override;
 
-  // No audio device: blocks are taken at once and count as played one tick later.
   // The wave device plays in virtual time: a block is taken when it is written and is done
   // once virtual time has passed the end of its playing time, blocks playing one after the
-  // other. With audio_path every block written is recorded (wave_recorder.h).
+  // other. With audio_path every block written is recorded, and the music with it
+  // (audio_timeline.h; docs/headless.md, Audio and Music).
   bool wave_open(int32_t rate, int32_t channels, int32_t bits) override;
   void wave_close() override { pending_blocks_.clear(); }
   bool wave_write(int32_t block, const uint8_t* data, int32_t bytes) override;
@@ -140,6 +146,8 @@ class HeadlessPlatform : public Backend, public Display, public HeadlessWidgets,
 
  private:
   Message next_tick();
+  void record_music(int64_t tick_start_ms);
+  void record_block(const uint8_t* data, int32_t bytes);
   int64_t ticks_run() const { return options_.ticks_run ? options_.ticks_run() : ticks_; }
   void press_lock_key(const Message& m);
 
@@ -166,6 +174,11 @@ class HeadlessPlatform : public Backend, public Display, public HeadlessWidgets,
   int64_t wave_end_ = 0;                       // when the last queued block has played
   int32_t wave_rate_ = 22050, wave_frame_bytes_ = 4;
   WaveRecorder recorder_;
+  AudioTimeline timeline_{recorder_};
+  int64_t block_frame_ = 0;    // the recording's frame after the last block: blocks never overlap
+  int64_t music_frame_ = 0;    // where the next piece of music goes while it flows
+  bool music_flows_ = false;   // the last tick played music: the next piece follows on
+  std::vector<int16_t> music_piece_;
   std::string audio_error_;
   std::string write_error_;  // the first failure writing standard output
   HeadlessSequencer sequencer_;

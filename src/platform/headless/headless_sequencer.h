@@ -5,11 +5,18 @@
 // its position advances by one nominal tick (55 ms) per tick of virtual time; when it reaches
 // the length the play stops there and the backend posts MusicEnd for the device. One device
 // is open at a time: opening another closes the first.
+//
+// With a renderer (set_renderer) the music is heard as well: the renderer follows every open,
+// seek and close, and render_played hands out the samples of what the last advance played,
+// each piece following on from the one before. The renderer never decides a position or the
+// end; those stay the tempo map's.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "platform/midi_renderer.h"
 #include "platform/sequencer.h"
 
 namespace mokel::platform {
@@ -30,7 +37,13 @@ class HeadlessSequencer : public Sequencer {
   // Moves virtual time on by `ms`. Returns the device whose play reached its end now (its
   // MusicEnd is due), or 0.
   int32_t advance(int32_t ms);
+  // The music the last advance played, rendered into `out` (2 samples a frame): the frames
+  // from its position before to its position after, counted from the start of the music.
+  // Returns the number of frames; 0 without a renderer or when nothing played.
+  int32_t render_played(std::vector<int16_t>& out);
 
+  // Null: no renderer (the default). The renderer must outlive its use here.
+  void set_renderer(MidiRenderer* renderer) { renderer_ = renderer; }
   bool playing() const { return playing_; }
 
  private:
@@ -41,6 +54,8 @@ class HeadlessSequencer : public Sequencer {
   int32_t length_ = 0;       // ms
   int32_t position_ = 0;     // ms
   bool playing_ = false;
+  MidiRenderer* renderer_ = nullptr;
+  int32_t played_from_ = 0, played_to_ = 0;  // ms: what the last advance played
 };
 
 }  // namespace mokel::platform

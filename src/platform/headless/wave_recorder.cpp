@@ -1,5 +1,6 @@
 #include "platform/headless/wave_recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -52,18 +53,22 @@ bool WaveRecorder::open(const std::string& path, std::string& error) {
   return true;
 }
 
-void WaveRecorder::append(const uint8_t* data, int32_t bytes) {
+void WaveRecorder::append(const uint8_t* data, int32_t bytes) { write_at(data_bytes_, data, bytes); }
+
+void WaveRecorder::write_at(uint32_t at, const uint8_t* data, int32_t bytes) {
   if (f_ == nullptr || bytes <= 0) return;
-  if (uint32_t(bytes) > kMaxDataBytes - data_bytes_) {
+  at = std::min(at, data_bytes_);
+  if (uint32_t(bytes) > kMaxDataBytes - at) {
     fail("the recording has reached the largest size a WAV file holds");
     return;
   }
   errno = 0;
-  if (std::fseek(f_, 0, SEEK_END) != 0 || std::fwrite(data, 1, size_t(bytes), f_) != size_t(bytes)) {
+  if (std::fseek(f_, long{kHeadBytes} + long(at), SEEK_SET) != 0 ||
+      std::fwrite(data, 1, size_t(bytes), f_) != size_t(bytes)) {
     fail(reason());
     return;
   }
-  data_bytes_ += uint32_t(bytes);
+  data_bytes_ = std::max(data_bytes_, at + uint32_t(bytes));
   if (!write_sizes()) fail(reason());
 }
 

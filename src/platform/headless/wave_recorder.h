@@ -25,6 +25,9 @@ class WaveRecorder {
   // Appends a block. The first failure is reported once on standard error and ends the
   // recording; what was written before stays a valid file.
   void append(const uint8_t* data, int32_t bytes);
+  // Writes `bytes` at byte `at` of the samples (at most data_bytes(): no hole is left),
+  // over what is there and on past the end, with the same failure rule as append.
+  void write_at(uint32_t at, const uint8_t* data, int32_t bytes);
   uint32_t data_bytes() const { return data_bytes_; }
 
  private:
