@@ -23,6 +23,7 @@
 #include "core/runtime.h"
 #include "image/image_source.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/input_recorder.h"
 #include "platform/fluidsynth/fluidsynth_renderer.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/host.h"
@@ -84,6 +85,8 @@ constexpr const char* kRunUsage =
     "                   is in docs/headless.md)\n"
     "  --cd-folder DIR  the CD drive holds a disc whose tracks are DIR/01.wav, 02.wav ...\n"
     "                   (without it there is no CD drive)\n"
+    "  --record SCRIPT  in a window: write the keys, characters, mouse and closing the user\n"
+    "                   gives as an input script, which --headless --input SCRIPT replays\n"
     "  --               end of options (for a FILE that starts with '-')\n"
     "  -h, --help       show this help\n";
 
@@ -218,7 +221,8 @@ bool number_value(const Option& o, int64_t max, int64_t& out, std::string& error
   run_runtime(std::move(request));
 }
 
-[[noreturn]] void start_in_window(RunRequest request, const platform::DesktopOptions& desktop = {}) {
+[[noreturn]] void start_in_window(RunRequest request, platform::DesktopOptions desktop = {}) {
+  desktop.ticks_run = [] { return timing().ticks; };
   platform::install(platform::make_desktop_backend(desktop));
   run_runtime(std::move(request));
 }
@@ -309,7 +313,7 @@ std::optional<int> run_attached_program(const std::vector<std::string>& args) {
 constexpr OptionDef kRunOptions[] = {{"--headless"}, {"--seed", true}, {"--max-ticks", true}, {"--drive", true},
                                      {"--audio", true}, {"--frames", true}, {"--loop-ticks", true},
                                      {"--input", true}, {"--scale", true}, {"--cd-folder", true},
-                                     {"--sandbox", true}};
+                                     {"--sandbox", true}, {"--record", true}};
 
 // The options of the headless display: where frames go, how fast a busy loop's time runs,
 // the scripted input. Returns 0, or the exit status after reporting why the option is refused.
@@ -367,6 +371,7 @@ int cmd_run(const std::vector<std::string>& args) {
   platform::HeadlessOptions headless;
   platform::DesktopOptions desktop;
   bool windowless = false;
+  std::string record_path;
   for (const Option& o : p.options) {
     int64_t n = 0;
     std::string error;
@@ -398,6 +403,9 @@ int cmd_run(const std::vector<std::string>& args) {
       if (o.value.empty() || !std::filesystem::is_directory(o.value, ec))
         return usage_error("--sandbox " + o.value + ": no such folder", kRunUsage);
       request.files.sandbox = std::filesystem::canonical(o.value, ec).string();
+    } else if (o.name == "--record") {
+      if (o.value.empty()) return usage_error("--record needs a file name", kRunUsage);
+      record_path = o.value;
     } else if (int status = headless_display_option(o, headless); status != 0) {
       return status;
     }
@@ -413,10 +421,24 @@ int cmd_run(const std::vector<std::string>& args) {
     return usage_error("--audio " + headless.audio_path + " is the program FILE", kRunUsage);
   bool bad_image = false;
   if (!program_image_of(request.program_path, request.image, bad_image)) return bad_image ? kExitBadImage : 1;
+  if (!record_path.empty() && windowless)
+    return usage_error("--record records a window's input; it cannot be used with --headless or the headless options",
+                       kRunUsage);
+  if (!record_path.empty() && same_file(record_path, request.program_path))
+    return usage_error("--record " + record_path + " is the program FILE", kRunUsage);
   if (windowless) start(std::move(request), headless);
   if (!platform::desktop_display_available()) {
     report("no display; use --headless to run without a window");
     return 2;
+  }
+  if (!record_path.empty()) {
+    auto recorder = std::make_shared<platform::desktop::InputRecorder>();
+    std::string error;
+    if (!recorder->open(record_path, error)) {
+      report(error);
+      return 1;
+    }
+    desktop.recorder = std::move(recorder);
   }
   start_in_window(std::move(request), desktop);
 }

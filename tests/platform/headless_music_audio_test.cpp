@@ -45,8 +45,9 @@ class CountingRenderer : public MidiRenderer {
     calls.push_back("stop");
     loaded_ = false;
   }
-  bool midi_audible() const override { return true; }
+  bool midi_audible() const override { return audible; }
 
+  bool audible = true;
   std::vector<std::string> calls;
   int64_t rendered = 0;
 
@@ -154,17 +155,26 @@ TEST(HeadlessMusicAudio, MusicIsRecordedWhereItPlaysAndSoundsAreAddedOverIt) {
   EXPECT_EQ(file.frames().size(), 4851u + 1212u);
 }
 
-TEST(HeadlessMusicAudio, WithoutARecordingNothingIsRendered) {
-  auto renderer = std::make_shared<CountingRenderer>();
-  HeadlessOptions o;
-  o.music_renderer = renderer;  // but no --audio
-  HeadlessPlatform p(o);
-  p.start_timer(543, 55);
-  const int32_t d = p.headless_sequencer().music_open(test::piece_of_ms(2000));
-  p.headless_sequencer().music_play(d);
-  ticks(p, 5);
-  EXPECT_TRUE(renderer->calls.empty());
-  EXPECT_EQ(renderer->rendered, 0);
+// Without a recording, or without a soundfont, the renderer is never asked for anything.
+TEST(HeadlessMusicAudio, WithoutARecordingOrASoundfontNothingIsRendered) {
+  for (const bool recording : {false, true}) {
+    RecordingFile file;
+    auto renderer = std::make_shared<CountingRenderer>();
+    renderer->audible = !recording;
+    HeadlessOptions o;
+    if (recording) o.audio_path = file.path();
+    o.music_renderer = renderer;
+    HeadlessPlatform p(o);
+    p.start_timer(543, 55);
+    const int32_t d = p.headless_sequencer().music_open(test::piece_of_ms(2000));
+    p.headless_sequencer().music_play(d);
+    ticks(p, 5);
+    EXPECT_TRUE(renderer->calls.empty()) << recording;
+    EXPECT_EQ(renderer->rendered, 0) << recording;
+    if (recording) {
+      EXPECT_TRUE(file.frames().empty());
+    }
+  }
 }
 
 TEST(HeadlessMusicAudio, TheTimelineKeepsTimeOrderAndLeavesOutWhatNeverSounded) {

@@ -4,14 +4,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
 
 namespace mokel::platform {
 
+namespace desktop {
+class InputRecorder;
+}
+
 struct DesktopOptions {
   int64_t max_ticks = -1;  // after this many ticks the main window is closed; -1: no limit
   int32_t zoom = 1;        // the window first shows the scene at this whole multiple
+  std::string cd_folder{}; // the CD drive is this folder of track files; empty: the computer's drive
+  // --record: the user's input is written here as an input script (input_recorder.h); null: not
+  std::shared_ptr<desktop::InputRecorder> recorder{};
+  // The runtime's count of ticks run, the tick of each recorded event; null: the timer's count.
+  int64_t (*ticks_run)() = nullptr;
 };
 
 // Whether a window can be opened: DISPLAY or WAYLAND_DISPLAY names a display, and the window

@@ -47,7 +47,8 @@ DesktopPlatform::DesktopPlatform(DesktopOptions options)
     : options_(options),
       own_app_(make_application()),
       sequencer_([] { return make_fluidsynth_renderer(); }, std::make_unique<desktop::SdlWaveOutput>(),
-                 [this] { return clock_ms(); }) {
+                 [this] { return clock_ms(); }),
+      cd_(options_.cd_folder) {
   locks_ = std::make_unique<desktop::LockKeys>();
   widgets_ = std::make_unique<desktop::QtWidgets>([this](const Message& m) { queue_.push_back(m); },
                                                   [this]() -> QWidget* { return window_.get(); });
@@ -71,7 +72,8 @@ Parts DesktopPlatform::parts() {
   p.files = this;
   p.host = this;
   p.console = &stdio_;
-  return p;  // no CD device yet: the inert part
+  p.cd_audio = &cd_.part();
+  return p;
 }
 
 int32_t DesktopPlatform::screen_width() { return screen_geometry(false).width(); }
@@ -94,6 +96,7 @@ void DesktopPlatform::on_timer() {
   next_tick_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timer_.interval());
   // The music is fed at the timer's pace; its end is heard before the tick.
   if (int32_t device = sequencer_.pump(); device != 0) queue_.push_back(Message{MessageKind::MusicEnd, 0, device});
+  cd_.tick(clock_ms());  // a folder drive plays on in real time
   if (options_.max_ticks >= 0 && ticks_ >= options_.max_ticks) {
     if (!close_sent_) queue_.push_back(Message{MessageKind::Close, 0});
     close_sent_ = true;
@@ -106,11 +109,27 @@ void DesktopPlatform::on_timer() {
   queue_.push_back(m);
 }
 
+void DesktopPlatform::queue_user(const Message& m) {
+  queue_.push_back(m);
+  if (options_.recorder) options_.recorder->queued(m);
+}
+
+void DesktopPlatform::delivered(const Message& m) {
+  if (!options_.recorder) return;
+  desktop::ViewSize view;
+  if (window_) {
+    const desktop::ClientSize c = window_->client_size();
+    view = {c.w, c.h, scene_w_, scene_h_};
+  }
+  options_.recorder->delivered(options_.ticks_run ? options_.ticks_run() : ticks_, m, view);
+}
+
 bool DesktopPlatform::peek_message(Message& out) {
   if (queue_.empty()) QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (queue_.empty()) return false;
   out = queue_.front();
   queue_.pop_front();
+  delivered(out);
   return true;
 }
 
@@ -124,6 +143,7 @@ void DesktopPlatform::wait_message(Message& out) {
   }
   out = queue_.front();
   queue_.pop_front();
+  delivered(out);
 }
 
 // Busy programs ask this every 50 loop steps: the event loop runs only once the tick is due.
@@ -148,8 +168,10 @@ void DesktopPlatform::stop_timer(int32_t id) {
 // ---- main window ----------------------------------------------------------------------------
 
 bool DesktopPlatform::create_main_window(int32_t client_w, int32_t client_h) {
-  window_ = std::make_unique<desktop::MainWindow>([this](const Message& m) { queue_.push_back(m); }, *locks_);
+  window_ = std::make_unique<desktop::MainWindow>([this](const Message& m) { queue_user(m); }, *locks_);
   window_->set_scene_size(client_w, client_h);
+  scene_w_ = client_w;
+  scene_h_ = client_h;
   const QRect area = screen_geometry(true);
   const desktop::ClientSize size =
       desktop::first_client_size(client_w, client_h, options_.zoom, area.width(), area.height());

@@ -18,8 +18,10 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/desktop/cdio_drive.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_sequencer.h"
+#include "platform/desktop/input_recorder.h"
 #include "platform/desktop/joysticks.h"
 #include "platform/desktop/lock_keys.h"
 #include "platform/desktop/main_window.h"
@@ -103,12 +105,16 @@ class DesktopPlatform : public Backend, public Display, public Dialogs, public H
   desktop::SdlWaveOutput& wave() { return wave_; }
   desktop::DesktopSequencer& music() { return sequencer_; }
   desktop::QtWidgets& widgets() { return *widgets_; }
+  desktop::DesktopCd& cd() { return cd_; }
   int64_t ticks() const { return ticks_; }
   size_t queued() const { return queue_.size(); }
 
  private:
   void on_timer();
   bool timer_queued() const;
+  // The window's messages of the user's input, and their delivery to the core (--record).
+  void queue_user(const Message& m);
+  void delivered(const Message& m);
 
   DesktopOptions options_;
   std::unique_ptr<QApplication> own_app_;
@@ -117,6 +123,7 @@ class DesktopPlatform : public Backend, public Display, public Dialogs, public H
   desktop::Joysticks joysticks_;
   desktop::SdlWaveOutput wave_;  // after joysticks_: it leaves SDL before their SDL_Quit
   desktop::DesktopSequencer sequencer_;  // so does the music's output
+  desktop::DesktopCd cd_;  // opens no device until the CD player asks (cdio_drive.h)
   std::unique_ptr<desktop::MainWindow> window_;
   std::unique_ptr<desktop::QtWidgets> widgets_;  // after window_: its widgets go first
   std::deque<Message> queue_;
@@ -124,6 +131,7 @@ class DesktopPlatform : public Backend, public Display, public Dialogs, public H
   int32_t timer_id_ = 0;
   std::chrono::steady_clock::time_point next_tick_{};
   int64_t ticks_ = 0;
+  int32_t scene_w_ = 0, scene_h_ = 0;  // the scene the main window was made for
   bool close_sent_ = false;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };

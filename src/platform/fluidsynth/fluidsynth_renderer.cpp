@@ -3,6 +3,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -72,7 +73,8 @@ std::span<const uint8_t> standard_midi(std::span<const uint8_t> b) {
 
 int16_t to_s16(float v) {
   float x = v * 32767.0f;
-  if (!(x > -32768.0f)) x = -32768.0f;  // NaN too
+  if (std::isnan(x)) return 0;
+  if (x < -32768.0f) x = -32768.0f;
   if (x > 32767.0f) x = 32767.0f;
   return static_cast<int16_t>(std::lrint(x));
 }

@@ -22,7 +22,9 @@ namespace mokel::platform {
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options) : options_(options), cd_(options_.cd_folder) {
   start_local_ms_ = options_.start_time_ms >= 0 ? options_.start_time_ms : real_local_time_ms();
-  if (!options_.audio_path.empty() && recorder_.open(options_.audio_path, audio_error_))
+  // A renderer without a soundfont would only lay silence over the recording's gaps.
+  if (!options_.audio_path.empty() && recorder_.open(options_.audio_path, audio_error_) && options_.music_renderer &&
+      options_.music_renderer->midi_audible())
     sequencer_.set_renderer(options_.music_renderer.get());
   set_notify_queue(&queue_);
 }

@@ -42,8 +42,8 @@ struct HeadlessOptions {
   int64_t max_ticks = -1;       // after this many ticks the main window is closed; -1: no limit
   int64_t start_time_ms = -1;   // virtual local time at start, ms since 1601-01-01; -1: real clock
   std::string audio_path;       // --audio: the WAV file every block of the wave device goes to
-  // With audio_path, the music is rendered by this into the same recording (null: the music
-  // is not heard). Without audio_path it is not used at all.
+  // With audio_path, the music is rendered by this into the same recording (null, or one
+  // without a soundfont: the music is not heard). Without audio_path it is not used at all.
   std::shared_ptr<MidiRenderer> music_renderer;
   // --frames: every presented frame is written into this folder (which must exist) as
   // frame-NNNNNN.png, NNNNNN the ticks run; empty: frames are not kept at all.
