@@ -85,8 +85,8 @@ constexpr const char* kRunUsage =
     "                   is in docs/headless.md)\n"
     "  --cd-folder DIR  the CD drive holds a disc whose tracks are DIR/01.wav, 02.wav ...\n"
     "                   (without it there is no CD drive)\n"
-    "  --record SCRIPT  in a window: write the keys, characters, mouse and closing the user\n"
-    "                   gives as an input script, which --headless --input SCRIPT replays\n"
+    "  --record SCRIPT  in a window: write the user's keys, mouse and dialog answers as an\n"
+    "                   input script, which --headless --input SCRIPT replays\n"
     "  --               end of options (for a FILE that starts with '-')\n"
     "  -h, --help       show this help\n";
 

@@ -55,8 +55,11 @@ Answer DesktopPlatform::message_box(std::string_view caption, std::string_view t
     if (a == Answer::Cancel || set.size() == 1) box.setEscapeButton(qt_button(a));
   box.exec();
   const QMessageBox::StandardButton chosen = box.standardButton(box.clickedButton());
-  for (Answer a : set)
-    if (qt_button(a) == chosen) return a;
+  for (size_t i = 0; i < set.size(); i++) {
+    if (qt_button(set[i]) != chosen) continue;
+    if (options_.recorder) options_.recorder->pressed_button(core_ticks(), static_cast<int32_t>(i + 1));
+    return set[i];
+  }
   return Answer::Cancel;  // closed without a button
 }
 
@@ -70,8 +73,12 @@ bool DesktopPlatform::input_dialog(const InputDialogTexts& texts, std::string& t
   dialog.setOkButtonText(QStringLiteral("OK"));
   dialog.setCancelButtonText(QStringLiteral("Storno"));
   dialog.setTextValue(from_cp1250(text));
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (dialog.exec() != QDialog::Accepted) {
+    if (options_.recorder) options_.recorder->pressed_button(core_ticks(), 2);  // Storno
+    return false;
+  }
   text = utf8_to_cp1250(dialog.textValue().toStdString());
+  if (options_.recorder) options_.recorder->typed_answer(core_ticks(), text);
   return true;
 }
 

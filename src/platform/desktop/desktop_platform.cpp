@@ -121,7 +121,7 @@ void DesktopPlatform::delivered(const Message& m) {
     const desktop::ClientSize c = window_->client_size();
     view = {c.w, c.h, scene_w_, scene_h_};
   }
-  options_.recorder->delivered(options_.ticks_run ? options_.ticks_run() : ticks_, m, view);
+  options_.recorder->delivered(core_ticks(), m, view);
 }
 
 bool DesktopPlatform::peek_message(Message& out) {

@@ -115,6 +115,7 @@ class DesktopPlatform : public Backend, public Display, public Dialogs, public H
   // The window's messages of the user's input, and their delivery to the core (--record).
   void queue_user(const Message& m);
   void delivered(const Message& m);
+  int64_t core_ticks() const { return options_.ticks_run ? options_.ticks_run() : ticks_; }
 
   DesktopOptions options_;
   std::unique_ptr<QApplication> own_app_;

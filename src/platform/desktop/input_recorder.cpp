@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "text/codepage.h"
+
 namespace mokel::platform::desktop {
 namespace {
 
@@ -100,8 +102,9 @@ bool InputRecorder::open(const std::string& path, std::string& error) {
     error = "--record " + path + ": " + std::strerror(errno);
     return false;
   }
-  write("# mokel input script, recorded from a window (replay: mokel run --headless --input)\n");
-  return file_ != nullptr;
+  if (write("# mokel input script, recorded from a window (replay: mokel run --headless --input)\n")) return true;
+  error = "--record " + path + ": cannot write: " + std::strerror(errno);
+  return false;
 }
 
 void InputRecorder::queued(const Message& m) {
@@ -112,16 +115,35 @@ void InputRecorder::delivered(int64_t tick, const Message& m, const ViewSize& vi
   if (!file_ || pending_.empty() || !same(m, pending_.front())) return;  // not the user's
   pending_.pop_front();
   const std::string text = writer_.lines(tick, m, view);
-  if (!text.empty()) write(text);
+  if (!text.empty()) write_line(text);
 }
 
-// A failed write ends the recording with a message; what was written before stays.
-void InputRecorder::write(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0) return;
-  std::fprintf(stderr, "mokel: --record %s: cannot write: %s\n", path_.c_str(), std::strerror(errno));
+void InputRecorder::pressed_button(int64_t tick, int32_t n) {
+  if (file_ && n >= 1 && n <= 3) write_line(std::to_string(tick) + " button " + std::to_string(n) + "\n");
+}
+
+// The answer is the rest of its line: a line break in it (pasted into the field) would end
+// the line early, so it becomes a blank.
+void InputRecorder::typed_answer(int64_t tick, std::string_view text) {
+  if (!file_) return;
+  std::string utf8 = cp1250_to_utf8(text);
+  std::replace_if(utf8.begin(), utf8.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  write_line(std::to_string(tick) + " answer " + utf8 + "\n");
+}
+
+void InputRecorder::write_line(const std::string& text) {
+  if (!write(text)) std::fprintf(stderr, "mokel: --record %s: cannot write: %s\n", path_.c_str(), std::strerror(errno));
+}
+
+// A failed write ends the recording; what was written before stays.
+bool InputRecorder::write(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0) return true;
+  const int why = errno;
   std::fclose(file_);
   file_ = nullptr;
   pending_.clear();
+  errno = why;
+  return false;
 }
 
 }  // namespace mokel::platform::desktop

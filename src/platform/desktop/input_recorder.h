@@ -6,14 +6,15 @@
 // handed over, with the core's tick count at that moment, so that the replay delivers it
 // after as many ticks. Messages the runtime posts to itself are not the user's and are left
 // out. The script has an event for keys, characters, the left and right mouse buttons, mouse
-// moves and closing the main window; the rest (the wheel, the middle button, focus changes,
-// resizes) has none and is not written.
+// moves, closing the main window and the answers to dialogs; the rest (the wheel, the middle
+// button, window items, focus changes, resizes) has none and is not written.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "platform/display.h"
 
@@ -59,9 +60,15 @@ class InputRecorder {
   // The backend handed `m` to the core after `tick` ticks: written when it is the user's
   // next queued message. Each line is flushed at once, since the run may end at any message.
   void delivered(int64_t tick, const Message& m, const ViewSize& view);
+  // The user answered a dialog the program opened after `tick` ticks: pressed the box's
+  // `n`-th button (1-based, as the box shows them), or typed `text` (code page 1250) into the
+  // input dialog and pressed OK.
+  void pressed_button(int64_t tick, int32_t n);
+  void typed_answer(int64_t tick, std::string_view text);
 
  private:
-  void write(const std::string& text);
+  void write_line(const std::string& text);
+  bool write(const std::string& text);
 
   std::FILE* file_ = nullptr;
   std::string path_;
