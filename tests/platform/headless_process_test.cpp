@@ -112,3 +112,31 @@ TEST_F(HeadlessProcess, AProgramThatWritesNothingIsNotHurtByAFullOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's clock is local time as the TZ variable of its environment gives it.
+TEST_F(HeadlessProcess, LocalTimeFollowsTheTimeZoneOfTheEnvironment) {
+  constexpr const char* kHour = R"(program "Hour"
+  console_on
+  console_write (number_text (time_hour time_now))
+)";
+  const std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
+  auto hour_in = [&](const char* zone) {
+    setenv("TZ", zone, 1);
+    Outcome o = run(kHour, "");
+    EXPECT_EQ(o.status, 0) << o.err;
+    return std::atoi(o.out.c_str());
+  };
+  // Two runs may straddle the turn of an hour; a second pair cannot straddle it as well.
+  int shift = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int utc = hour_in("UTC"), ahead = hour_in("UTC-5"), again = hour_in("UTC");
+    shift = (ahead - utc + 24) % 24;
+    if (utc == again) break;
+  }
+  setenv("TZ", saved.c_str(), 1);
+  EXPECT_EQ(shift, 5);
+}
+
+}  // namespace
