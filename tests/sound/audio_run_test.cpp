@@ -14,6 +14,7 @@
 
 #include "sound/mixer.h"
 #include "values/sound.h"
+#include "../support/headless_run.h"
 
 namespace mokel {
 namespace {
@@ -40,16 +41,13 @@ class AudioRun : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
+  // A headless run with standard output in out.txt; its status.
   int run(const std::string& args) {
-    const std::string cmd = std::string(std::getenv("MOKEL_BIN")) + " run --headless --max-ticks 2000 " + args +
-                            " >'" + (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
-    const int st = std::system(cmd.c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    last_ = mokel::test::run_headless(dir_, "--max-ticks 2000 " + args);
+    return last_.status;
   }
-  std::string err() {
-    const std::vector<uint8_t> e = slurp(dir_ / "err.txt");
-    return std::string(e.begin(), e.end());
-  }
+  std::string err() const { return last_.err; }
+  mokel::test::Outcome last_;
   fs::path dir_;
 };
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "../../support/headless_run.h"
 
 namespace mokel {
 namespace {
@@ -43,16 +44,13 @@ class MusicAudioRun : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
+  // A headless run with standard output in out.txt; its status.
   int run(const std::string& args) {
-    const std::string cmd = std::string(std::getenv("MOKEL_BIN")) + " run --headless --max-ticks 2000 " + args +
-                            " >'" + (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
-    const int st = std::system(cmd.c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    last_ = mokel::test::run_headless(dir_, "--max-ticks 2000 " + args);
+    return last_.status;
   }
-  std::string err() {
-    const std::vector<uint8_t> e = slurp(dir_ / "err.txt");
-    return std::string(e.begin(), e.end());
-  }
+  std::string err() const { return last_.err; }
+  mokel::test::Outcome last_;
   // Runs `body` (the program's lines) with music.mid beside it and returns the recording.
   std::vector<uint8_t> record(const std::string& name, const std::string& body) {
     fs::copy_file(fs::path(MOKEL_SOURCE_DIR) / "examples" / "music.mid", dir_ / "music.mid",
