@@ -30,10 +30,11 @@ void exec_frame_sequence() {
 
 void exec_call_command() {
   const int32_t body = own_item().data;
-  run_command();  // create_locals
+  push_frame();  // create_locals
   ExecItem* const drop = exec_cursor;
   run_body(body);
-  run_command_at(drop);
+  exec_cursor = drop;
+  drop_frame();
 }
 
 // A nested function works on the frame of the function that declares it: no locals.

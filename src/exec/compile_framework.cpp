@@ -1,5 +1,8 @@
 // The compiler framework: the dispatch through compile tables, the generic helpers every row
 // is built from (child operand, parameter with default, sequence) and the whole-program pass.
+#include <array>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "exec/compiler.h"
@@ -318,7 +321,8 @@ void compile_operands(int32_t i, SequenceBuild& seq) {
 
 }  // namespace
 
-bool compile_sequence(int32_t i, CompileFn fn, HandlerRef many_handler, HandlerRef one_handler) {
+bool compile_sequence(int32_t i, CompileFn fn, HandlerRef many_handler, HandlerRef one_handler,
+                      std::vector<int32_t>* starts) {
   const int32_t h = emit(many_handler, -1);
   SequenceBuild seq{fn, {}};
   compile_operands(i, seq);
@@ -333,6 +337,7 @@ bool compile_sequence(int32_t i, CompileFn fn, HandlerRef many_handler, HandlerR
   // stops early steps over what is left.
   const int32_t end = exec_array.count;
   for (int32_t s : seq.starts) exec_item(s).jump = end - s;
+  if (starts != nullptr) *starts = std::move(seq.starts);
   return true;
 }
 
@@ -340,28 +345,24 @@ bool compile_sequence(int32_t i, CompileFn fn, HandlerRef many_handler, HandlerR
 
 namespace {
 
-struct FusedForms {
-  HandlerRef operation;
-  HandlerRef forms[2];
-};
-std::vector<FusedForms> fused_forms;
+// Keyed by the operation's handler; recorded once per handler, looked up for every enclosing
+// item compiled.
+std::unordered_map<AnyFn, std::array<HandlerRef, kFusedForms>>& fused_forms() {
+  static std::unordered_map<AnyFn, std::array<HandlerRef, kFusedForms>> forms;
+  return forms;
+}
 
 }  // namespace
 
-void record_fused_forms(HandlerRef operation, HandlerRef form0, HandlerRef form1) {
-  for (const FusedForms& f : fused_forms) {
-    if (f.operation == operation) return;
-  }
-  fused_forms.push_back({operation, {form0, form1}});
+void record_fused_forms(HandlerRef operation, const HandlerRef (&forms)[kFusedForms]) {
+  fused_forms().try_emplace(operation.fn, std::array<HandlerRef, kFusedForms>{forms[0], forms[1], forms[2]});
 }
 
 HandlerRef fused_form_of(int32_t i, int form) {
-  if (i < 0 || i >= exec_array.count || form < 0 || form > 1) return {};
-  const HandlerRef h{exec_item(i).handler};
-  for (const FusedForms& f : fused_forms) {
-    if (f.operation == h) return f.forms[form];
-  }
-  return {};
+  if (i < 0 || i >= exec_array.count || form < 0 || form >= kFusedForms) return {};
+  const auto& forms = fused_forms();
+  const auto f = forms.find(exec_item(i).handler);
+  return f == forms.end() ? HandlerRef{} : f->second[form];
 }
 
 // ---- The whole program ---------------------------------------------------------------------

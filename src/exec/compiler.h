@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <vector>
 #include <span>
 
 #include "exec/exec.h"
@@ -111,7 +112,9 @@ void compile_param_command(int32_t i, int32_t code);
 // Emits a header {many_handler, data = operands - 1} (one_handler when there is exactly one
 // operand), and gives the first item of every operand jump = distance to the end of the whole
 // sequence. Emits nothing and returns false when no operand compiles.
-bool compile_sequence(int32_t i, CompileFn fn, HandlerRef many_handler, HandlerRef one_handler);
+// `starts`, when given, receives the first item of every operand.
+bool compile_sequence(int32_t i, CompileFn fn, HandlerRef many_handler, HandlerRef one_handler,
+                      std::vector<int32_t>* starts = nullptr);
 
 // A call of a user function (code = 20000 + the result type's func code, 20047 as a command);
 // i = -1 is the main call.
@@ -123,14 +126,22 @@ void compile_all();
 
 // ---- Fused forms ---------------------------------------------------------------------------
 
-// Handlers that do the work of an enclosing item together with a fused two-operand operation
-// (a header that reads its two simple operands in place): for a number operation the
-// assignment of its result to a global and to a local number variable, for a comparison the
-// while loop and the if on it. The operation's module records them when it fuses; the
-// enclosing item's compiler looks them up by the operation's handler and, when found, puts
-// the combined handler in its own item, leaving the operation's items where they are.
-enum FusedForm : int { kFusedAssignGlobal = 0, kFusedAssignLocal = 1, kFusedWhile = 0, kFusedIf = 1 };
-void record_fused_forms(HandlerRef operation, HandlerRef form0, HandlerRef form1);
+// Handlers that do the work of an enclosing item together with a specialised two-operand
+// operation (a header that takes its two operands in place): for a number operation the
+// assignment of its result to a global, a local and a global list column number variable; for
+// a comparison the while loop and the if on it. The operation's module records them when it
+// specialises; the enclosing item's compiler looks them up by the operation's handler and,
+// when found, puts the combined handler in its own item, leaving the operation's items where
+// they are.
+enum FusedForm : int {
+  kFusedAssignGlobal = 0,
+  kFusedAssignLocal = 1,
+  kFusedAssignGlobalList = 2,
+  kFusedWhile = 0,
+  kFusedIf = 1,
+};
+inline constexpr int kFusedForms = 3;
+void record_fused_forms(HandlerRef operation, const HandlerRef (&forms)[kFusedForms]);
 // The combined handler of the operation whose header is item i, or a null HandlerRef.
 HandlerRef fused_form_of(int32_t i, int form);
 

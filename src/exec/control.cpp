@@ -21,26 +21,9 @@ namespace mokel {
 
 // ---- Sequences -----------------------------------------------------------------------------
 
-void exec_sequence() {
-  int32_t n = own_item().data;
-  if (n < 0) return;
-  for (;;) {
-    if (exec_flags != 0) {
-      exec_cursor += exec_cursor->jump;
-      return;
-    }
-    run_command();
-    if (--n < 0) return;
-  }
-}
+void exec_sequence() { run_sequence_commands(own_item().data); }
 
-void exec_sequence_one() {
-  if (exec_flags != 0) {
-    exec_cursor += exec_cursor->jump;
-    return;
-  }
-  run_command();
-}
+void exec_sequence_one() { run_sequence_commands(0); }
 
 void exec_noop() {}
 
@@ -51,7 +34,7 @@ namespace {
 // Runs the command part under the cursor when `run`, otherwise steps over it.
 inline void run_or_skip_part(bool run) {
   if (run) {
-    run_command();
+    run_part();
   } else {
     exec_cursor += exec_cursor->jump;
   }
@@ -70,7 +53,7 @@ void exec_while() {
       exec_cursor += exec_cursor->jump;  // over the body
       return;
     }
-    run_command();
+    run_part();
     if (exec_flags != 0) {
       exec_flags &= ~kExecBreak;
       return;
@@ -85,7 +68,7 @@ void exec_repeat() {
   ExecItem* const body = exec_cursor;
   for (uint32_t k = 0; k < passes; k++) {
     exec_cursor = body;
-    run_command();
+    run_part();
     if (exec_flags != 0) {
       exec_flags &= ~kExecBreak;
       return;

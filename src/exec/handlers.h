@@ -6,6 +6,7 @@
 
 #include "exec/compiler.h"
 #include "exec/exec.h"
+#include "exec/sequence.h"
 #include "text/text.h"
 #include "values/value_store.h"
 
@@ -13,11 +14,7 @@ namespace mokel {
 
 // ---- Sequences -----------------------------------------------------------------------------
 
-// Header of a command sequence: data = operands - 1 (-1: an empty argument list, runs
-// nothing). Stops early, stepping to the end of the sequence, as soon as exec_flags is set.
-void exec_sequence();
-// A sequence of exactly one command.
-void exec_sequence_one();
+// exec_sequence and exec_sequence_one: exec/sequence.h.
 // Does nothing: an empty body or a missing command parameter.
 void exec_noop();
 

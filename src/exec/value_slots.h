@@ -9,24 +9,48 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "exec/compiler.h"
 #include "exec/exec.h"
+#include "exec/sequence.h"
 #include "text/text.h"
 #include "values/value_store.h"
 
 namespace mokel {
+
+// Reports a store into a number element that does not exist; the value is lost.
+[[gnu::cold, gnu::noinline]] void number_store_lost(int32_t i);
 
 struct NumberSlots {
   using Value = double;
   using Result = long double;
   static constexpr ValueType kType = ValueType::Number;
   static constexpr bool kByRef = false;
-  static RealBuf& buf() { return real_buf(); }
-  static double& slot(int32_t i) { return buf().at(i); }
+  [[gnu::always_inline]] static RealBuf& buf() { return real_buf(); }
+  [[gnu::always_inline]] static double& slot(int32_t i) { return buf().at(i); }
   static double evaluate() { return double(run_number()); }
-  static void store(int32_t i, double v) { slot(i) = v; }
+  // The report of a bad element does not need the value, so on the common path the value
+  // goes from the register into the element without being kept across a call.
+  [[gnu::always_inline]] static void store(int32_t i, double v) {
+    RealBuf& b = buf();
+    if (b.valid(i)) [[likely]] {
+      b.data()[i] = v;
+    } else {
+      number_store_lost(i);
+    }
+  }
+  // The same for a result in extended precision: rounded to a double as it is stored, which
+  // lets it go from the floating-point register straight into the element.
+  [[gnu::always_inline]] static void store_rounded(int32_t i, long double v) {
+    RealBuf& b = buf();
+    if (b.valid(i)) [[likely]] {
+      b.data()[i] = double(v);
+    } else {
+      number_store_lost(i);
+    }
+  }
 };
 
 struct LogicSlots {
@@ -104,9 +128,16 @@ struct SpriteSlots : RefSlots<ValueType::Sprite, Sprite, SpriteBuf, sprite_buf> 
 
 // ---- Element addressing --------------------------------------------------------------------
 
+// Reports a bad ListTable entry; its access reads as the default list's: element 0.
+[[gnu::cold, gnu::noinline]] int32_t access_bad_list_entry(int32_t list);
+
 // The element number of a column access of ListTable entry `list` (a bad entry is reported
 // and reads as the default list: element 0, nothing moves).
-int32_t access_list_entry(int32_t list);
+[[gnu::always_inline]] inline int32_t access_list_entry(int32_t list) {
+  ListTable& lists = list_table();
+  if (!lists.valid(list)) [[unlikely]] return access_bad_list_entry(list);
+  return list_access(lists.data()[list]);
+}
 
 // Where each of the four variable handlers finds its element, from its own item:
 //   global       data = buffer index
@@ -115,20 +146,20 @@ int32_t access_list_entry(int32_t list);
 //   local list   data = slot of the column's first element from the end, param = list entry
 //                counted from the end of the ListTable
 template <class S>
-inline int32_t locate_global() {
+[[gnu::always_inline]] inline int32_t locate_global() {
   return own_item().data;
 }
 template <class S>
-inline int32_t locate_global_list() {
+[[gnu::always_inline]] inline int32_t locate_global_list() {
   const ExecItem& it = own_item();
   return it.data + access_list_entry(it.param);
 }
 template <class S>
-inline int32_t locate_local() {
+[[gnu::always_inline]] inline int32_t locate_local() {
   return S::buf().count() - own_item().data;
 }
 template <class S>
-inline int32_t locate_local_list() {
+[[gnu::always_inline]] inline int32_t locate_local_list() {
   const ExecItem& it = own_item();
   const int32_t n = S::buf().count();
   return n - it.data + access_list_entry(list_table().count() - it.param);
@@ -150,7 +181,11 @@ void read_ref(typename S::Value& out) {
 template <class S, int32_t (*Locate)()>
 void assign_value() {
   const int32_t element = Locate();
-  S::store(element, S::evaluate());
+  if constexpr (std::is_same_v<S, NumberSlots>) {
+    S::store_rounded(element, run_number());
+  } else {
+    S::store(element, S::evaluate());
+  }
 }
 
 // The four variants, in the order global, global list, local, local list.
@@ -207,6 +242,35 @@ void drop_values() {
   S::buf().remove_last(own_item().data);
 }
 
+// The frame sequences of a call (create_locals and drop_locals) under the cursor, run through
+// in place: number locals, the frames of most calls, are pushed and dropped here, and any
+// other item runs its own handler. Like the frame sequence's handler, every item runs even
+// while exec_flags is set.
+[[gnu::always_inline]] inline void push_frame() {
+  ExecItem* const head = exec_cursor++;
+  for (int32_t n = head->data; n >= 0; n--) {
+    ExecItem* const p = exec_cursor++;
+    if (p->handler == HandlerRef(push_value<NumberSlots>).fn) {
+      real_buf().append_rounded(run_number());
+    } else if (p->handler == HandlerRef(push_copy<NumberSlots>).fn) {
+      real_buf().append_copy_of(p->data);
+    } else {
+      p->handler();
+    }
+  }
+}
+[[gnu::always_inline]] inline void drop_frame() {
+  ExecItem* const head = exec_cursor++;
+  for (int32_t n = head->data; n >= 0; n--) {
+    ExecItem* const p = exec_cursor++;
+    if (p->handler == HandlerRef(drop_values<NumberSlots>).fn) {
+      real_buf().remove_last(p->data);
+    } else {
+      p->handler();
+    }
+  }
+}
+
 struct FrameHandlers {
   HandlerRef push_copy, push_copies, push_value, drop;
 };
@@ -220,7 +284,10 @@ FrameHandlers frame_handlers_of() {
 // Runs the body at ExecArray index `body` one level deeper unless the nesting limit is
 // reached, then clears return and break, which end at a call.
 inline void run_body(int32_t body) {
-  if (--call_depth >= 0) run_command_at(exec_array.items + body);
+  if (--call_depth >= 0) {
+    exec_cursor = exec_array.items + body;
+    run_part();
+  }
   ++call_depth;
   exec_flags &= ~(kExecReturn | kExecBreak);
 }
@@ -228,11 +295,11 @@ inline void run_body(int32_t body) {
 // A typed call: data = body, param = d, the result's slot counted from the end of the buffer
 // while the callee's frame is on it. Its create_locals and drop_locals sequences follow it.
 template <class S>
-typename S::Value call_typed_value() {
+[[gnu::always_inline]] inline typename S::Value call_typed_value() {
   const ExecItem& it = own_item();
   const int32_t body = it.data;
   const int32_t d = it.param;
-  run_command();  // create_locals
+  push_frame();  // create_locals
   ExecItem* const drop = exec_cursor;
   run_body(body);
   typename S::Value result;
@@ -241,7 +308,8 @@ typename S::Value call_typed_value() {
   } else {
     result = S::slot(S::buf().count() - d);
   }
-  run_command_at(drop);
+  exec_cursor = drop;
+  drop_frame();
   return result;
 }
 template <class S>

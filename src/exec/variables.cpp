@@ -4,10 +4,13 @@
 // A reference is a PROGRAM item with ref_block 2 (GLOBAL) or 3 (LOCAL) naming the declaration
 // item. Where its value lives is computed at run time from the buffers' current counts, so a
 // local is found as "s-th element from the end" and recursion needs no frame pointer.
+#include <array>
+
 #include "base/runtime_error.h"
 #include "exec/compiler.h"
 #include "exec/control.h"
 #include "exec/handlers.h"
+#include "exec/operand_pair.h"
 #include "exec/program_walk.h"
 #include "exec/value_slots.h"
 #include "image/image_format.h"
@@ -17,14 +20,12 @@ namespace mokel {
 
 // ---- List access ---------------------------------------------------------------------------
 
-int32_t access_list_entry(int32_t list) {
-  ListTable& lists = list_table();
-  if (!lists.valid(list)) {
-    lists.at(list);  // reports the bad entry
-    return 0;
-  }
-  return list_access(lists.data()[list]);
+int32_t access_bad_list_entry(int32_t list) {
+  list_table().at(list);  // reports the bad entry
+  return 0;
 }
+
+void number_store_lost(int32_t i) { real_buf().at(i); }
 
 // ---- Handler sets per type -----------------------------------------------------------------
 
@@ -181,6 +182,42 @@ void fuse_text_join_self(int32_t head, const VariableRef& ref) {
                                                    : HandlerRef(assign_text_join_self<locate_local<TextSlots>>).fn;
 }
 
+// `v = x` for a number variable v and an x read in place (a constant, a plain variable or a
+// global list column): the element is located first, as the assignment handler does.
+template <int32_t K, int32_t (*Locate)()>
+void assign_number_operand() {
+  const int32_t element = Locate();
+  NumberSlots::store_rounded(element, take_operand<K>());
+}
+
+template <int32_t (*Locate)()>
+constexpr std::array<HandlerRef, kOperandRun> number_operand_assigns() {
+  return {assign_number_operand<kOperandConstant, Locate>, assign_number_operand<kOperandGlobal, Locate>,
+          assign_number_operand<kOperandLocal, Locate>, assign_number_operand<kOperandGlobalList, Locate>};
+}
+
+// Replaces the number assignment just compiled at `head` by one handler doing its value's
+// work too: a specialised two-operand operation, or a single operand read in place.
+void fuse_number_assign(int32_t head, const VariableRef& ref) {
+  static const std::array<HandlerRef, kOperandRun> operand_assigns[kFusedForms] = {
+      number_operand_assigns<locate_global<NumberSlots>>(), number_operand_assigns<locate_local<NumberSlots>>(),
+      number_operand_assigns<locate_global_list<NumberSlots>>()};
+  int form;
+  switch (ref.variant) {
+    case kGlobal: form = kFusedAssignGlobal; break;
+    case kLocal: form = kFusedAssignLocal; break;
+    case kGlobalList: form = kFusedAssignGlobalList; break;
+    default: return;
+  }
+  if (const HandlerRef both = fused_form_of(head + 1, form)) {
+    exec_item(head).handler = both.fn;
+    return;
+  }
+  if (exec_array.count != head + 2) return;
+  const int32_t kind = operand_kind(exec_item(head + 1));
+  if (kind != kOperandRun) exec_item(head).handler = operand_assigns[form][kind].fn;
+}
+
 }  // namespace
 
 bool compile_variable_assign(int32_t i, const CompileRow& row) {
@@ -192,11 +229,7 @@ bool compile_variable_assign(int32_t i, const CompileRow& row) {
     return false;
   }
   if (t == ValueType::Text) fuse_text_join_self(head, ref);
-  if (t == ValueType::Number && (ref.variant == kGlobal || ref.variant == kLocal)) {
-    // `v = (op a b)` with a fused operation: one handler does both.
-    const HandlerRef both = fused_form_of(head + 1, ref.variant == kGlobal ? kFusedAssignGlobal : kFusedAssignLocal);
-    if (both) exec_item(head).handler = both.fn;
-  }
+  if (t == ValueType::Number) fuse_number_assign(head, ref);
   return true;
 }
 

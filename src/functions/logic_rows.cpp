@@ -7,7 +7,7 @@
 // holds (the distance to the end of the sequence). A skipped operand has no effect at all.
 #include "exec/compiler.h"
 #include "functions/function_rows.h"
-#include "functions/operand_pair.h"
+#include "exec/operand_pair.h"
 #include "text/text.h"
 #include "values/value_store.h"
 
@@ -146,18 +146,10 @@ uint8_t exec_true() { return 1; }
 uint8_t exec_false() { return 0; }
 uint8_t exec_logic_not() { return run_logic() ? 0 : 1; }
 
-// Two simple operands are read in place by the comparison itself.
-template <bool (*Rel)(double, double)>
-uint8_t exec_fused_compare() {
-  double a, b;
-  fused_operands(a, b);
-  return Rel(a, b) ? 1 : 0;
-}
-
+// Two operands are taken by a handler specialised for their kinds.
 template <bool (*Rel)(double, double)>
 bool compile_fused_compare(int32_t i, const CompileRow& row) {
-  record_fused_compare<Rel, exec_fused_compare<Rel>>();
-  return compile_operand_pair(i, row, compile_number, exec_fused_compare<Rel>);
+  return compile_operand_pair(i, row, compile_number, compare_sets<Rel>());
 }
 
 // A comparison row whose two-operand form may be fused.

@@ -8,7 +8,7 @@
 #include "elements/element_table.h"
 #include "functions/date_time.h"
 #include "functions/function_rows.h"
-#include "functions/operand_pair.h"
+#include "exec/operand_pair.h"
 #include "functions/number_math.h"
 #include "functions/row_makers.h"
 #include "functions/text_ops.h"
@@ -168,18 +168,10 @@ constexpr ParamSpec kTimeMakeParams[] = {
     {P + 491, ExprType::Number, 0},    {P + 492, ExprType::Number, 0}, {P + 493, ExprType::Number, 0},
     {P + 494, ExprType::Number, 0}};
 
-// Two simple operands are read in place by the operation itself.
-template <Num (*Step)(Num, Num)>
-Num exec_fused_fold() {
-  double a, b;
-  fused_operands(a, b);
-  return Step(a, b);
-}
-
+// Two operands are taken by a handler specialised for their kinds.
 template <Num (*Step)(Num, Num)>
 bool compile_fused_fold(int32_t i, const CompileRow& row) {
-  record_fused_fold<Step, exec_fused_fold<Step>>();
-  return compile_operand_pair(i, row, compile_number, exec_fused_fold<Step>);
+  return compile_operand_pair(i, row, compile_number, fold_sets<Step>());
 }
 
 // A list row whose two-operand form may be fused.

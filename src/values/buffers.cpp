@@ -6,20 +6,10 @@
 
 namespace mokel {
 
-int32_t list_access(ListInfo& list) {
-  const int32_t e = list.index;
-  if (list.auto_increment != 0 && list.size >= 1) {
-    // In 64 bits the sum cannot overflow; one remainder brings it into 0 .. size - 1. The
-    // remainder (a division) is only needed when the step leaves the list: every access of a
-    // list column comes here, and most steps are +1 or -1.
-    int64_t next = int64_t{e} + list.auto_increment;
-    if (next < 0 || next >= list.size) {
-      next %= list.size;
-      if (next < 0) next += list.size;
-    }
-    list.index = static_cast<int32_t>(next);
-  }
-  return e;
+int32_t list_wrap(int64_t next, int32_t size) {
+  next %= size;
+  if (next < 0) next += size;
+  return static_cast<int32_t>(next);
 }
 
 void LogicBuf::create_with(int32_t n) {

@@ -88,11 +88,9 @@ class PlainBuf {
 
   // Element i for reading and writing. A bad index is reported and yields a scratch element
   // reset to the default on every such access, so a read sees the default and a write is lost.
-  T& at(int32_t i) {
-    if (valid(i)) return items_[i];
-    internal_error(checks().module, checks().index_line);
-    scratch_ = default_value();
-    return scratch_;
+  [[gnu::always_inline]] T& at(int32_t i) {
+    if (valid(i)) [[likely]] return items_[i];
+    return bad_element();
   }
   // Stores v into element i; false (and nothing stored) when i is not below count.
   bool set(int32_t i, T v) {
@@ -108,6 +106,13 @@ class PlainBuf {
   }
 
  protected:
+  // The scratch element `at` gives for a bad index, after the report. Out of line so the
+  // handlers' common path keeps its values in registers.
+  [[gnu::cold, gnu::noinline]] T& bad_element() {
+    internal_error(checks().module, checks().index_line);
+    scratch_ = default_value();
+    return scratch_;
+  }
   static T default_value() { return Traits::default_value(); }
   static constexpr const BufChecks& checks() { return Traits::kChecks; }
 
@@ -172,12 +177,40 @@ struct ListTraits {
   static ListInfo default_value() { return ListInfo{}; }
 };
 
+// `next` (an index moved by an auto-increment, outside 0 .. size - 1) wrapped into the list
+// with one reduction whatever the magnitudes; size >= 1.
+int32_t list_wrap(int64_t next, int32_t size);
+
 // The element number an access of a list column uses; then moves the index by the
-// auto-increment, wrapped into 0 .. size - 1 with one reduction whatever the magnitudes.
-int32_t list_access(ListInfo& list);
+// auto-increment. Inline because every access of a list column comes here: the common step
+// that stays inside the list costs no division.
+[[gnu::always_inline]] inline int32_t list_access(ListInfo& list) {
+  const int32_t e = list.index;
+  if (list.auto_increment != 0) {
+    // In 64 bits the sum cannot overflow.
+    const int64_t next = int64_t{e} + list.auto_increment;
+    if (next >= 0 && next < list.size) {
+      list.index = static_cast<int32_t>(next);
+    } else if (list.size >= 1) {
+      list.index = list_wrap(next, list.size);
+    }
+  }
+  return e;
+}
 
 // Numbers: all number variables and constants of the program.
-class RealBuf : public PlainBuf<double, RealTraits> {};
+class RealBuf : public PlainBuf<double, RealTraits> {
+ public:
+  // Appends v rounded to a double. While there is room, the value goes from the floating-point
+  // register straight into the new element.
+  [[gnu::always_inline]] void append_rounded(long double v) {
+    if (count_ < capacity_) [[likely]] {
+      items_[count_++] = double(v);
+    } else {
+      append_value(double(v));
+    }
+  }
+};
 
 // Logic values, one byte each, 0 or 1.
 class LogicBuf : public PlainBuf<uint8_t, LogicTraits> {

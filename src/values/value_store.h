@@ -37,11 +37,11 @@ struct ValueStore {
 // it missing).
 extern ValueStore* g_value_store;
 ValueStore& create_value_store();
-inline ValueStore& value_store() { return g_value_store ? *g_value_store : create_value_store(); }
+[[gnu::always_inline]] inline ValueStore& value_store() { return g_value_store ? *g_value_store : create_value_store(); }
 
-inline RealBuf& real_buf() { return value_store().reals; }
+[[gnu::always_inline]] inline RealBuf& real_buf() { return value_store().reals; }
 inline LogicBuf& logic_buf() { return value_store().logic; }
-inline ListTable& list_table() { return value_store().lists; }
+[[gnu::always_inline]] inline ListTable& list_table() { return value_store().lists; }
 inline IconBuf& icon_buf() { return value_store().icons; }
 inline MapBuf& map_buf() { return value_store().maps; }
 inline PictureBuf& picture_buf() { return value_store().pictures; }
