@@ -368,6 +368,7 @@ HandlerRef fused_form_of(int32_t i, int form) {
 // ---- The whole program ---------------------------------------------------------------------
 
 void compile_all() {
+  value_store();  // the handlers reach it without testing for it
   exec_array.clear();
   the_compile_state = CompileState{};
   compile_nesting = 0;

@@ -26,6 +26,7 @@ void ExecArray::clear() {
 }
 
 void reset_exec_registers() {
+  value_store();  // the handlers reach it without testing for it
   exec_cursor = nullptr;
   exec_flags = 0;
   call_depth = kCallDepthLimit;

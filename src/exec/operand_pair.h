@@ -45,7 +45,7 @@ template <int32_t K>
     } else if constexpr (K == kOperandGlobal) {
       return NumberSlots::slot(it.data);
     } else if constexpr (K == kOperandLocal) {
-      return NumberSlots::slot(real_buf().count() - it.data);
+      return NumberSlots::slot(NumberSlots::buf().count() - it.data);
     } else {
       return NumberSlots::slot(it.data + access_list_entry(it.param));
     }

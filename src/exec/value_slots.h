@@ -28,7 +28,7 @@ struct NumberSlots {
   using Result = long double;
   static constexpr ValueType kType = ValueType::Number;
   static constexpr bool kByRef = false;
-  [[gnu::always_inline]] static RealBuf& buf() { return real_buf(); }
+  [[gnu::always_inline]] static RealBuf& buf() { return running_value_store().reals; }
   [[gnu::always_inline]] static double& slot(int32_t i) { return buf().at(i); }
   static double evaluate() { return double(run_number()); }
   // The report of a bad element does not need the value, so on the common path the value
@@ -134,7 +134,7 @@ struct SpriteSlots : RefSlots<ValueType::Sprite, Sprite, SpriteBuf, sprite_buf> 
 // The element number of a column access of ListTable entry `list` (a bad entry is reported
 // and reads as the default list: element 0, nothing moves).
 [[gnu::always_inline]] inline int32_t access_list_entry(int32_t list) {
-  ListTable& lists = list_table();
+  ListTable& lists = running_value_store().lists;
   if (!lists.valid(list)) [[unlikely]] return access_bad_list_entry(list);
   return list_access(lists.data()[list]);
 }
@@ -251,9 +251,9 @@ void drop_values() {
   for (int32_t n = head->data; n >= 0; n--) {
     ExecItem* const p = exec_cursor++;
     if (p->handler == HandlerRef(push_value<NumberSlots>).fn) {
-      real_buf().append_rounded(run_number());
+      NumberSlots::buf().append_rounded(run_number());
     } else if (p->handler == HandlerRef(push_copy<NumberSlots>).fn) {
-      real_buf().append_copy_of(p->data);
+      NumberSlots::buf().append_copy_of(p->data);
     } else {
       p->handler();
     }
@@ -264,7 +264,7 @@ void drop_values() {
   for (int32_t n = head->data; n >= 0; n--) {
     ExecItem* const p = exec_cursor++;
     if (p->handler == HandlerRef(drop_values<NumberSlots>).fn) {
-      real_buf().remove_last(p->data);
+      NumberSlots::buf().remove_last(p->data);
     } else {
       p->handler();
     }

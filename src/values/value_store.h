@@ -38,6 +38,9 @@ struct ValueStore {
 extern ValueStore* g_value_store;
 ValueStore& create_value_store();
 [[gnu::always_inline]] inline ValueStore& value_store() { return g_value_store ? *g_value_store : create_value_store(); }
+// The store as the handlers of a running program reach it, without the test: compiling a
+// program and resetting the engine's registers create the store, and no handler runs before.
+[[gnu::always_inline]] inline ValueStore& running_value_store() { return *g_value_store; }
 
 [[gnu::always_inline]] inline RealBuf& real_buf() { return value_store().reals; }
 inline LogicBuf& logic_buf() { return value_store().logic; }
