@@ -71,6 +71,11 @@ void read_lock_states() {
 
 void update_mouse_fields(const SceneMapping& m) {
   InputState& s = input_state();
+  // This runs on every tick; the fields change only with the mouse or the mapping.
+  const InputState::FieldsSource source{s.mouse_x, s.mouse_y, m.scale, m.off_x, m.off_y, m.dh};
+  if (s.fields_known && s.fields_source == source) return;
+  s.fields_source = source;
+  s.fields_known = true;
   // A display too small to measure still has a scale; never divide by zero.
   double scale = m.scale > 0.0 ? m.scale : 1.0 / 16.0;
   s.mouse_fx = (static_cast<double>(s.mouse_x) - m.off_x) / scale / 32.0;

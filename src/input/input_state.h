@@ -65,6 +65,14 @@ struct InputState {
   // Mouse.
   int32_t mouse_x = 0, mouse_y = 0;        // main window client pixels
   double mouse_fx = 0.0, mouse_fy = 0.0;   // fields over the scene, y upward
+  // What mouse_fx and mouse_fy were computed from (see update_mouse_fields).
+  struct FieldsSource {
+    int32_t mouse_x = 0, mouse_y = 0;
+    double scale = 0.0;
+    int32_t off_x = 0, off_y = 0, dh = 0;
+    bool operator==(const FieldsSource&) const = default;
+  } fields_source;
+  bool fields_known = false;
   bool left = false, right = false;        // buttons held now
   bool latches[4] = {};                    // indexed by MouseLatch
 

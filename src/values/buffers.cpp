@@ -6,12 +6,6 @@
 
 namespace mokel {
 
-int32_t list_wrap(int64_t next, int32_t size) {
-  next %= size;
-  if (next < 0) next += size;
-  return static_cast<int32_t>(next);
-}
-
 void LogicBuf::create_with(int32_t n) {
   clear();
   if (n < 0) n = 0;

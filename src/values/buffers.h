@@ -179,7 +179,11 @@ struct ListTraits {
 
 // `next` (an index moved by an auto-increment, outside 0 .. size - 1) wrapped into the list
 // with one reduction whatever the magnitudes; size >= 1.
-int32_t list_wrap(int64_t next, int32_t size);
+inline int32_t list_wrap(int64_t next, int32_t size) {
+  next %= size;
+  if (next < 0) next += size;
+  return static_cast<int32_t>(next);
+}
 
 // The element number an access of a list column uses; then moves the index by the
 // auto-increment. Inline because every access of a list column comes here: the common step

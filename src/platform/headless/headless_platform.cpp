@@ -134,8 +134,9 @@ void HeadlessPlatform::wait_message(Message& out) {
 // time, counted from the start of the run; a tick offered and not yet taken stays pending.
 bool HeadlessPlatform::timer_message_queued() {
   loop_checks_++;
-  const int64_t every = options_.loop_ticks > 0 ? options_.loop_ticks : 1;
-  if (loop_checks_ % every == 0) tick_offered_ = true;
+  // Most runs offer a tick at every check; the division is only needed for the others.
+  const int64_t every = options_.loop_ticks;
+  if (every <= 1 || loop_checks_ % every == 0) tick_offered_ = true;
   return tick_offered_ && timer_period_ > 0;
 }
 

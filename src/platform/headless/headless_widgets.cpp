@@ -354,6 +354,7 @@ void HeadlessWidgets::user_input(const Message& m) {
 }
 
 void HeadlessWidgets::feed_script(InputScript& script, int64_t ticks_run, std::deque<Message>& queue) {
+  if (!script.has_due(ticks_run)) return;  // the common case, on every tick
   std::deque<Message>* const saved = notify_;
   notify_ = &queue;
   script.take_due(ticks_run, queue);

@@ -69,6 +69,8 @@ class InputScript {
   bool take_action(int64_t ticks_run, WidgetAction& out);
   // Every event has been handed out.
   bool done() const { return next_ >= events_.size(); }
+  // An event (a message, an answer or an action) is due by tick `ticks_run`.
+  bool has_due(int64_t ticks_run) const { return !done() && events_[next_].tick <= ticks_run; }
   // The answer for a dialog the program opens now, after taking the events due (their
   // messages go to `due`): for the input dialog the first answer kept, for a message box the
   // first `button` answer (text answers stay for the next input dialog). False: none is kept,
