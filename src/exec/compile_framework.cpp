@@ -355,7 +355,7 @@ std::unordered_map<AnyFn, std::array<HandlerRef, kFusedForms>>& fused_forms() {
 }  // namespace
 
 void record_fused_forms(HandlerRef operation, const HandlerRef (&forms)[kFusedForms]) {
-  fused_forms().try_emplace(operation.fn, std::array<HandlerRef, kFusedForms>{forms[0], forms[1], forms[2]});
+  fused_forms().try_emplace(operation.fn, std::to_array(forms));
 }
 
 HandlerRef fused_form_of(int32_t i, int form) {

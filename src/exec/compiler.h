@@ -137,10 +137,12 @@ enum FusedForm : int {
   kFusedAssignGlobal = 0,
   kFusedAssignLocal = 1,
   kFusedAssignGlobalList = 2,
+  kFusedUpdateGlobal = 3,  // `v = (op v b)`: the first operand is the variable assigned
+  kFusedUpdateLocal = 4,
   kFusedWhile = 0,
   kFusedIf = 1,
 };
-inline constexpr int kFusedForms = 3;
+inline constexpr int kFusedForms = 5;
 void record_fused_forms(HandlerRef operation, const HandlerRef (&forms)[kFusedForms]);
 // The combined handler of the operation whose header is item i, or a null HandlerRef.
 HandlerRef fused_form_of(int32_t i, int form);

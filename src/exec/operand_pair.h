@@ -88,6 +88,29 @@ void assign_fused_fold() {
   NumberSlots::store_rounded(element, Step(a, b));
 }
 
+// `v = (op v b)` for a plain number variable v, global or local: the variable's own read is
+// the element just located (nothing runs in between), so it is read there. When b is read in
+// place, nothing can move or shrink the number buffer before the store, so the element is
+// checked once.
+template <long double (*Step)(long double, long double), int32_t KB, int32_t (*Locate)()>
+void update_fused_fold() {
+  const int32_t element = Locate();
+  exec_cursor += 2;  // the operation's header and the variable's read
+  if constexpr (KB != kOperandRun) {
+    RealBuf& buf = NumberSlots::buf();
+    if (buf.valid(element)) [[likely]] {
+      double* const v = buf.data() + element;
+      const long double a = *v;
+      const long double b = take_operand<KB>();
+      *v = double(Step(a, b));
+      return;
+    }
+  }
+  const long double a = NumberSlots::slot(element);
+  const long double b = take_operand<KB>();
+  NumberSlots::store_rounded(element, Step(a, b));
+}
+
 // A comparison's operands are compared as doubles. `cond` is the comparison's header.
 template <bool (*Rel)(double, double), int32_t KA, int32_t KB>
 [[gnu::always_inline]] inline bool fused_condition(ExecItem* cond) {
@@ -148,10 +171,13 @@ struct FoldSet {
   template <int32_t KA, int32_t KB>
   struct Make {
     static FusedSet set() {
-      return {exec_fused_fold<Step, KA, KB>,
-              {assign_fused_fold<Step, KA, KB, locate_global<NumberSlots>>,
-               assign_fused_fold<Step, KA, KB, locate_local<NumberSlots>>,
-               assign_fused_fold<Step, KA, KB, locate_global_list<NumberSlots>>}};
+      FusedSet s{exec_fused_fold<Step, KA, KB>,
+                 {assign_fused_fold<Step, KA, KB, locate_global<NumberSlots>>,
+                  assign_fused_fold<Step, KA, KB, locate_local<NumberSlots>>,
+                  assign_fused_fold<Step, KA, KB, locate_global_list<NumberSlots>>, {}, {}}};
+      if constexpr (KA == kOperandGlobal) s.forms[kFusedUpdateGlobal] = update_fused_fold<Step, KB, locate_global<NumberSlots>>;
+      if constexpr (KA == kOperandLocal) s.forms[kFusedUpdateLocal] = update_fused_fold<Step, KB, locate_local<NumberSlots>>;
+      return s;
     }
   };
 };
@@ -161,7 +187,7 @@ struct CompareSet {
   template <int32_t KA, int32_t KB>
   struct Make {
     static FusedSet set() {
-      return {exec_fused_compare<Rel, KA, KB>, {exec_while_fused<Rel, KA, KB>, exec_if_fused<Rel, KA, KB>, {}}};
+      return {exec_fused_compare<Rel, KA, KB>, {exec_while_fused<Rel, KA, KB>, exec_if_fused<Rel, KA, KB>, {}, {}, {}}};
     }
   };
 };

@@ -153,18 +153,30 @@ void assign_text_join_self() {
   exec_cursor += 2;
   Text result;
   TextSlots::read(element, result);
+  // A few parts are kept as they are (shared, not copied) and appended one by one; more are
+  // joined into one tail first.
+  constexpr int32_t kKeptParts = 4;
+  Text kept[kKeptParts];
   Text tail;
-  Text part;
-  for (int32_t n = parts; n > 0; --n) {
-    run_value(part);
-    tail.append(part);
+  if (parts <= kKeptParts) {
+    for (int32_t k = 0; k < parts; ++k) run_value(kept[k]);
+  } else {
+    Text part;
+    for (int32_t n = parts; n > 0; --n) {
+      run_value(part);
+      tail.append(part);
+    }
   }
   TextBuf& texts = text_buf();
   if (!result.empty() && element >= 0 && element < texts.count()) {
     Text& held = texts.get(element);
     if (held.shares_block_with(result)) held.clear();  // a further holder still makes append copy
   }
-  result.append(tail);
+  if (parts <= kKeptParts) {
+    for (int32_t k = 0; k < parts; ++k) result.append(kept[k]);
+  } else {
+    result.append(tail);
+  }
   TextSlots::store(element, std::move(result));
 }
 
@@ -208,6 +220,17 @@ void fuse_number_assign(int32_t head, const VariableRef& ref) {
     case kLocal: form = kFusedAssignLocal; break;
     case kGlobalList: form = kFusedAssignGlobalList; break;
     default: return;
+  }
+  if (form != kFusedAssignGlobalList && exec_array.count > head + 2) {
+    // The operation's first operand is a read of the variable assigned.
+    const ExecItem& first = exec_item(head + 2);
+    const int update = form == kFusedAssignGlobal ? kFusedUpdateGlobal : kFusedUpdateLocal;
+    if (first.handler == variable_handlers(ValueType::Number).read[ref.variant].fn && first.data == ref.data) {
+      if (const HandlerRef both = fused_form_of(head + 1, update)) {
+        exec_item(head).handler = both.fn;
+        return;
+      }
+    }
   }
   if (const HandlerRef both = fused_form_of(head + 1, form)) {
     exec_item(head).handler = both.fn;
