@@ -193,7 +193,7 @@ inline int32_t list_wrap(int64_t next, int32_t size) {
   if (list.auto_increment != 0) {
     // In 64 bits the sum cannot overflow.
     const int64_t next = int64_t{e} + list.auto_increment;
-    if (next >= 0 && next < list.size) {
+    if (next >= 0 && next < list.size) [[likely]] {
       list.index = static_cast<int32_t>(next);
     } else if (list.size >= 1) {
       list.index = list_wrap(next, list.size);

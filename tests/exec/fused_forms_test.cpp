@@ -334,10 +334,12 @@ TEST_F(FusedForms, AnOperandRunThroughItsHandlerKeepsItsExtendedPrecision) {
   p.globals({p.number("big", 1e16), p.number("g", 0), p.logic("lg", true)});
   p.main({p.number("l", 0)}, {set("g", difference({sum({var("big"), n(1)}), var("big")})),
                               set("l", difference({sum({n(1e16), n(1)}), n(1e16)})), trace(var("l")),
-                              set("lg", less({var("big"), sum({var("big"), n(1)})}))});
+                              set("lg", less({var("big"), sum({var("big"), n(1)})})),
+                              if_(less({var("big"), sum({var("big"), n(1)})}), {trace(n(-1))}, {trace(n(2))}),
+                              while_(less({var("big"), sum({var("big"), n(1)})}), {trace(n(-1)), brk()})});
   p.run();
   EXPECT_EQ(p.number_at("g"), 1);
-  EXPECT_EQ(traced(), (std::vector<double>{1}));
+  EXPECT_EQ(traced(), (std::vector<double>{1, 2}));
   EXPECT_FALSE(p.logic_at("lg"));
 }
 

@@ -102,7 +102,7 @@ void HeadlessPlatform::press_lock_key(const Message& m) {
 // non-waiting take only after the program has asked whether one is queued and was told yes,
 // and then only once: draining the queue must end.
 bool HeadlessPlatform::peek_message(Message& out) {
-  feed_script(options_.input, ticks_run(), queue_);
+  if (!options_.input.done()) feed_script(options_.input, ticks_run(), queue_);
   if (!queue_.empty()) {
     out = queue_.front();
     queue_.pop_front();
