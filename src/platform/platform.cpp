@@ -11,15 +11,18 @@ struct Registry {
   Parts parts;
 };
 
-Registry& registry() {
+// The message loop reaches the display part several times a tick, so the common path is a
+// load and a test.
+[[gnu::always_inline]] inline Registry& registry() {
   static Registry r;
   return r;
 }
 
 template <typename Part, typename Null>
 Part& part_or_null(Part* installed) {
+  if (installed != nullptr) [[likely]] return *installed;
   static Null null;
-  return installed ? *installed : null;
+  return null;
 }
 
 }  // namespace
