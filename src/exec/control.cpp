@@ -31,15 +31,6 @@ void exec_noop() {}
 
 namespace {
 
-// Runs the command part under the cursor when `run`, otherwise steps over it.
-inline void run_or_skip_part(bool run) {
-  if (run) {
-    run_part();
-  } else {
-    exec_cursor += exec_cursor->jump;
-  }
-}
-
 void exec_if() {
   const bool cond = run_logic() != 0;
   run_or_skip_part(cond);   // then-part
@@ -47,20 +38,7 @@ void exec_if() {
 }
 
 void exec_while() {
-  ExecItem* const cond = exec_cursor;
-  for (;;) {
-    if (run_logic() == 0) {
-      exec_cursor += exec_cursor->jump;  // over the body
-      return;
-    }
-    run_part();
-    if (exec_flags != 0) {
-      exec_flags &= ~kExecBreak;
-      return;
-    }
-    loop_message_check();
-    exec_cursor = cond;
-  }
+  run_while(exec_cursor, [] { return run_logic() != 0; });
 }
 
 void exec_repeat() {

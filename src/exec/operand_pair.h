@@ -125,29 +125,14 @@ template <bool (*Rel)(double, double), int32_t KA, int32_t KB>
 template <bool (*Rel)(double, double), int32_t KA, int32_t KB>
 void exec_while_fused() {
   ExecItem* const cond = exec_cursor;
-  for (;;) {
-    if (!fused_condition<Rel, KA, KB>(cond)) {
-      exec_cursor += exec_cursor->jump;  // over the body
-      return;
-    }
-    run_part();
-    if (exec_flags != 0) {
-      exec_flags &= ~kExecBreak;
-      return;
-    }
-    loop_message_check();
-  }
+  run_while(cond, [cond] { return fused_condition<Rel, KA, KB>(cond); });
 }
 
 template <bool (*Rel)(double, double), int32_t KA, int32_t KB>
 void exec_if_fused() {
-  if (fused_condition<Rel, KA, KB>(exec_cursor)) {
-    run_part();                        // then-part
-    exec_cursor += exec_cursor->jump;  // over the else-part
-  } else {
-    exec_cursor += exec_cursor->jump;  // over the then-part
-    run_part();                        // else-part
-  }
+  const bool cond = fused_condition<Rel, KA, KB>(exec_cursor);
+  run_or_skip_part(cond);   // then-part
+  run_or_skip_part(!cond);  // else-part
 }
 
 // ---- The operations -------------------------------------------------------------------------

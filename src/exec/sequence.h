@@ -40,4 +40,33 @@ void exec_sequence_one();
   }
 }
 
+// Runs the command part under the cursor when `run`, otherwise steps over it.
+[[gnu::always_inline]] inline void run_or_skip_part(bool run) {
+  if (run) {
+    run_part();
+  } else {
+    exec_cursor += exec_cursor->jump;
+  }
+}
+
+// A while loop whose condition starts at `cond`: `holds()` runs the condition with the cursor
+// on it and leaves the cursor on the body. A break ends the loop here; quit and return go on
+// unwinding.
+template <class Condition>
+[[gnu::always_inline]] inline void run_while(ExecItem* cond, Condition holds) {
+  for (;;) {
+    exec_cursor = cond;
+    if (!holds()) {
+      exec_cursor += exec_cursor->jump;  // over the body
+      return;
+    }
+    run_part();
+    if (exec_flags != 0) {
+      exec_flags &= ~kExecBreak;
+      return;
+    }
+    loop_message_check();
+  }
+}
+
 }  // namespace mokel
