@@ -78,6 +78,9 @@ bool run_messages(bool blocking) {
       if (!blocking) tick();
       loop_counter = kLoopCheckInterval;
       blocking = false;
+      // The input filter and the window procedure of this module do nothing with a timer
+      // message; it comes at every tick, so it stops here unless others were installed.
+      if (!t.duties.input_filter && !t.duties.dispatch) continue;
     } else if (m.kind == platform::MessageKind::Quit) {
       set_quit();
       return false;

@@ -55,6 +55,8 @@ void set_lock(int32_t vk, bool on) {
 
 void apply_lock_changes() {
   InputState& s = input_state();
+  // Called before every batch of messages; a lock change is rare.
+  if ((s.lock_pending[0] | s.lock_pending[1] | s.lock_pending[2] | s.lock_pending[3]) == 0) return;
   for (int32_t i = 0; i < 4; ++i) {
     if (!s.lock_pending[i]) continue;
     s.lock_pending[i] = 0;
