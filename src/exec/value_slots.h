@@ -31,18 +31,9 @@ struct NumberSlots {
   [[gnu::always_inline]] static RealBuf& buf() { return running_value_store().reals; }
   [[gnu::always_inline]] static double& slot(int32_t i) { return buf().at(i); }
   static double evaluate() { return double(run_number()); }
-  // The report of a bad element does not need the value, so on the common path the value
-  // goes from the register into the element without being kept across a call.
-  [[gnu::always_inline]] static void store(int32_t i, double v) {
-    RealBuf& b = buf();
-    if (b.valid(i)) [[likely]] {
-      b.data()[i] = v;
-    } else {
-      number_store_lost(i);
-    }
-  }
-  // The same for a result in extended precision: rounded to a double as it is stored, which
-  // lets it go from the floating-point register straight into the element.
+  // Stores a result in extended precision, rounded to a double as every stored number is.
+  // The report of a bad element does not need the value, so on the common path the value goes
+  // from the floating-point register straight into the element, not kept across a call.
   [[gnu::always_inline]] static void store_rounded(int32_t i, long double v) {
     RealBuf& b = buf();
     if (b.valid(i)) [[likely]] {

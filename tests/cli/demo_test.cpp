@@ -63,15 +63,8 @@ struct Frame {
   uint8_t at(uint32_t x, uint32_t y) const { return png.pixels[static_cast<size_t>(kH - 1 - y) * kW + x]; }
 };
 
-class Demo : public ::testing::Test {
+class Demo : public test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mokel-demo-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the demo headless with a fixed seed, the input script (none when empty) and its
   // frames in `frames`; returns the exit status. A run that does not end by itself hits the
   // time limit and fails.
@@ -110,7 +103,6 @@ class Demo : public ::testing::Test {
     return f;
   }
 
-  fs::path dir_;
   std::string err_;
 };
 

@@ -47,17 +47,7 @@ std::set<int64_t> range(int64_t first, int64_t last) {
   return s;
 }
 
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mokel-contract-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+using TempDir = mokel::test::ScratchDirTest;
 
 // ---- the backend in process ---------------------------------------------------------------
 

@@ -16,15 +16,8 @@ namespace fs = std::filesystem;
 
 using mokel::test::Outcome;
 
-class HeadlessProcess : public ::testing::Test {
+class HeadlessProcess : public mokel::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mokel-headless-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the program with the shell redirections `redirect` (standard output goes to out.txt
   // unless they say otherwise; standard error always goes to err.txt).
   Outcome run(const std::string& program, const std::string& redirect) {
@@ -36,7 +29,6 @@ class HeadlessProcess : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return "'" + (dir_ / name).string() + "'";
   }
-  fs::path dir_;
 };
 
 // Prints the length of each of three lines read.

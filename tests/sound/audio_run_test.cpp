@@ -33,14 +33,8 @@ int16_t sample(const std::vector<uint8_t>& wav, size_t frame, int side) {
   return static_cast<int16_t>(wav[at] | (wav[at + 1] << 8));
 }
 
-class AudioRun : public ::testing::Test {
+class AudioRun : public mokel::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mokel-audio-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   // A headless run with standard output in out.txt; its status.
   int run(const std::string& args) {
     last_ = mokel::test::run_headless(dir_, "--max-ticks 2000 " + args);
@@ -48,7 +42,6 @@ class AudioRun : public ::testing::Test {
   }
   std::string err() const { return last_.err; }
   mokel::test::Outcome last_;
-  fs::path dir_;
 };
 
 TEST_F(AudioRun, TheExampleRecordsTheSameSamplesEveryRun) {

@@ -1,6 +1,7 @@
 #include "headless_run.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -24,5 +25,19 @@ Outcome run_headless(const std::filesystem::path& dir, const std::string& args, 
   r.err = slurp(dir / "err.txt");
   return r;
 }
+
+// The suite and test names keep the folders of tests running side by side apart.
+void ScratchDirTest::SetUp() {
+  const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = "mokel-" + std::string(t->test_suite_name()) + "-" + t->name() + "-" + std::to_string(::getpid());
+  for (char& c : name) {
+    if (c == '/') c = '_';  // parameterised tests name their instances with slashes
+  }
+  dir_ = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+}
+
+void ScratchDirTest::TearDown() { std::filesystem::remove_all(dir_); }
 
 }  // namespace mokel::test

@@ -2,6 +2,8 @@
 // whole run does: its exit status and what it wrote to standard output and standard error.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
@@ -19,5 +21,13 @@ std::string slurp(const std::filesystem::path& p);
 // dir/out.txt, then the shell redirections `redirect`, then standard error to dir/err.txt.
 // A run that never ends would hang the test: a 60 second limit turns it into a failure.
 Outcome run_headless(const std::filesystem::path& dir, const std::string& args, const std::string& redirect = "");
+
+// A test with a scratch folder of its own, `dir_`: made empty before the test, removed after it.
+class ScratchDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path dir_;
+};
 
 }  // namespace mokel::test

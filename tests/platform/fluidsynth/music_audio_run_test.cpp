@@ -36,14 +36,8 @@ int32_t peak(const std::vector<int16_t>& s, size_t from, size_t to) {
   return p;
 }
 
-class MusicAudioRun : public ::testing::Test {
+class MusicAudioRun : public mokel::test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mokel-music-run-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   // A headless run with standard output in out.txt; its status.
   int run(const std::string& args) {
     last_ = mokel::test::run_headless(dir_, "--max-ticks 2000 " + args);
@@ -61,7 +55,6 @@ class MusicAudioRun : public ::testing::Test {
     EXPECT_EQ(run("--audio '" + wav.string() + "' '" + src.string() + "'"), 0) << err();
     return slurp(wav);
   }
-  fs::path dir_;
 };
 
 TEST_F(MusicAudioRun, TheExampleTuneIsInTheRecordingTheSameEveryRun) {
